@@ -1,0 +1,78 @@
+#include "CommandText.h"
+
+namespace store {
+
+QString joinStatementLines(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+namespace {
+
+bool isQuote(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
+}
+
+bool endsName(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char(')')
+        || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+QString stripQuotes(QString name)
+{
+    if (!name.isEmpty() && isQuote(name.front()))
+        name.remove(0, 1);
+    if (!name.isEmpty() && isQuote(name.back()))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
+QString scanParameters(const QString &sql, QStringList *names)
+{
+    QString text = sql;
+    auto at = [&text](qsizetype i) { return i < text.size() ? text.at(i) : QChar(); };
+    bool quoted = false;
+    qsizetype i = 0;
+    for (;;) {
+        QChar c = at(i);
+        if (c == QLatin1Char(':') && !quoted && at(i + 1) != QLatin1Char(':')) {
+            const qsizetype start = i;
+            bool quotedName = false;
+            // The name runs to the next terminator outside quotes, or to the end.
+            while (!c.isNull() && (quoted || !endsName(c))) {
+                c = at(++i);
+                if (isQuote(c)) {
+                    quoted = !quoted;
+                    if (i == start + 1)
+                        quotedName = true;
+                }
+            }
+            const QString name = text.mid(start + 1, i - start - 1);
+            if (names)
+                names->append(quotedName ? stripQuotes(name) : name);
+            text.replace(start, i - start, QStringLiteral("?"));
+            if (c.isNull())
+                break;
+            i = start + 2; // the terminator after the mark needs no look
+            continue;
+        }
+        if (c == QLatin1Char(':') && !quoted) {
+            text.remove(i, 1); // "::" stands for one colon; step over it
+        } else if (isQuote(c)) {
+            quoted = !quoted;
+        }
+        if (c.isNull())
+            break;
+        ++i;
+    }
+    return text;
+}
+
+} // namespace store

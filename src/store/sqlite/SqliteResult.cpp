@@ -1,0 +1,599 @@
+#include "SqliteResult.h"
+
+#include "SqliteHandles.h"
+#include "SqliteTypes.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QStringList>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace store::sqlite {
+
+namespace {
+
+const QString kRowChanged = QStringLiteral(
+    "Row cannot be located for updating. Some values may have been changed since it was last read");
+const QString kRowChangedDelete = QStringLiteral(
+    "Row cannot be located for deleting. Some values may have been changed since it was last read");
+
+// Row encoding: per cell a type byte, then 8 bytes for numbers, or a 4-byte
+// length and the bytes for text and blobs, or a 4-byte size for a lazy blob.
+void putCount(QByteArray &out, quint32 n) { out.append(reinterpret_cast<const char *>(&n), 4); }
+void put8(QByteArray &out, const void *p) { out.append(static_cast<const char *>(p), 8); }
+
+void appendFromStatement(QByteArray &out, sqlite3_stmt *stmt, int column, bool lazyBlob)
+{
+    const int type = sqlite3_column_type(stmt, column);
+    switch (type) {
+    case SQLITE_INTEGER: {
+        out.append(char(RawValue::Integer));
+        const qint64 v = sqlite3_column_int64(stmt, column);
+        put8(out, &v);
+        break;
+    }
+    case SQLITE_FLOAT: {
+        out.append(char(RawValue::Real));
+        const double v = sqlite3_column_double(stmt, column);
+        put8(out, &v);
+        break;
+    }
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const int n = sqlite3_column_bytes(stmt, column);
+        out.append(char(RawValue::Text));
+        putCount(out, quint32(n));
+        out.append(text, n);
+        break;
+    }
+    case SQLITE_BLOB: {
+        const int n = sqlite3_column_bytes(stmt, column);
+        if (lazyBlob) {
+            out.append(char(RawValue::LazyBlob));
+            putCount(out, quint32(n));
+        } else {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+            out.append(char(RawValue::Blob));
+            putCount(out, quint32(n));
+            out.append(data, n);
+        }
+        break;
+    }
+    default:
+        out.append(char(RawValue::Null));
+    }
+}
+
+// Skips to cell `column` of an encoded row and returns its offset.
+qsizetype cellOffset(const QByteArray &row, int column)
+{
+    qsizetype pos = 0;
+    for (int i = 0; i < column; ++i) {
+        const auto type = RawValue::Type(row.at(pos++));
+        if (type == RawValue::Integer || type == RawValue::Real) {
+            pos += 8;
+        } else if (type == RawValue::Text || type == RawValue::Blob) {
+            quint32 n;
+            std::memcpy(&n, row.constData() + pos, 4);
+            pos += 4 + n;
+        } else if (type == RawValue::LazyBlob) {
+            pos += 4;
+        }
+    }
+    return pos;
+}
+
+RawValue decodeCell(const QByteArray &row, qsizetype pos)
+{
+    RawValue v;
+    v.type = RawValue::Type(row.at(pos++));
+    const char *p = row.constData() + pos;
+    switch (v.type) {
+    case RawValue::Integer:
+        std::memcpy(&v.integer, p, 8);
+        break;
+    case RawValue::Real:
+        std::memcpy(&v.real, p, 8);
+        break;
+    case RawValue::Text:
+    case RawValue::Blob: {
+        quint32 n;
+        std::memcpy(&n, p, 4);
+        v.bytes = QByteArray(p + 4, qsizetype(n));
+        break;
+    }
+    case RawValue::LazyBlob: {
+        quint32 n;
+        std::memcpy(&n, p, 4);
+        v.integer = n;
+        break;
+    }
+    case RawValue::Null:
+        break;
+    }
+    return v;
+}
+
+RawValue rawFromStatement(sqlite3_stmt *stmt, int column)
+{
+    QByteArray cell;
+    appendFromStatement(cell, stmt, column, false);
+    return decodeCell(cell, 0);
+}
+
+QVariant bindable(const RawValue &v)
+{
+    switch (v.type) {
+    case RawValue::Integer:
+        return QVariant(v.integer);
+    case RawValue::Real:
+        return QVariant(v.real);
+    case RawValue::Text:
+        return QVariant(QString::fromUtf8(v.bytes));
+    case RawValue::Blob:
+        return QVariant(v.bytes);
+    case RawValue::LazyBlob:
+        return QVariant(v.integer);
+    case RawValue::Null:
+        break;
+    }
+    return QVariant();
+}
+
+RawValue rawFromVariant(const QVariant &value)
+{
+    RawValue v;
+    if (value.isNull())
+        return v;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        v.type = RawValue::Integer;
+        v.integer = value.toLongLong();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        v.type = RawValue::Real;
+        v.real = value.toDouble();
+        break;
+    case QMetaType::QByteArray:
+        v.type = RawValue::Blob;
+        v.bytes = value.toByteArray();
+        break;
+    case QMetaType::QDateTime:
+        v.type = RawValue::Text;
+        v.bytes = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        break;
+    default:
+        v.type = RawValue::Text;
+        v.bytes = value.toString().toUtf8();
+    }
+    return v;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+                                          "yyyy-MM-ddTHH:mm:ss",     "yyyy-MM-dd HH:mm",    "yyyy-MM-dd"};
+    for (const char *format : formats) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
+        if (dt.isValid())
+            return dt;
+    }
+    const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+    if (time.isValid())
+        return QDateTime(QDate(1899, 12, 30), time); // a time without a date, as Access keeps it
+    return QDateTime();
+}
+
+} // namespace
+
+std::unique_ptr<ProviderResult> SqliteResult::run(sqlite3 *db, const QString &sql)
+{
+    Statement statement(db, sql);
+    if (statement.hasTrailingText())
+        throw ProviderError(QStringLiteral("Characters found after end of SQL statement"));
+    sqlite3_stmt *stmt = statement.get();
+    if (sqlite3_column_count(stmt) == 0) {
+        while (statement.step()) {
+        }
+        return nullptr;
+    }
+    std::unique_ptr<SqliteResult> result(new SqliteResult(db));
+    result->describe(stmt);
+    const int count = int(result->columns_.size());
+    bool first = true;
+    while (statement.step()) {
+        if (first) {
+            // Expressions carry no declared type: take the kind of their first value.
+            for (int c = 0; c < count; ++c) {
+                ColumnInfo &info = result->columns_[size_t(c)];
+                if (!info.baseTable.isEmpty() || sqlite3_column_decltype(stmt, c))
+                    continue;
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_INTEGER: info.kind = FieldKind::LargeInt; break;
+                case SQLITE_FLOAT: info.kind = FieldKind::Float; break;
+                case SQLITE_BLOB: info.kind = FieldKind::Blob; break;
+                default: break;
+                }
+            }
+            first = false;
+        }
+        QByteArray row;
+        for (int c = 0; c < count; ++c)
+            appendFromStatement(row, stmt, c, result->lazy_[size_t(c)]);
+        result->rows_.push_back(std::move(row));
+    }
+    return result;
+}
+
+void SqliteResult::describe(sqlite3_stmt *stmt)
+{
+    const int count = sqlite3_column_count(stmt);
+    for (int c = 0; c < count; ++c) {
+        ColumnInfo info;
+        info.name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+        const char *table = sqlite3_column_table_name(stmt, c);
+        const char *origin = sqlite3_column_origin_name(stmt, c);
+        const char *dbName = sqlite3_column_database_name(stmt, c);
+        QString declared = QString::fromUtf8(sqlite3_column_decltype(stmt, c));
+        if (table && origin) {
+            info.baseTable = QString::fromUtf8(table);
+            info.baseColumn = QString::fromUtf8(origin);
+            const char *type = nullptr;
+            int notNull = 0, primaryKey = 0, autoIncrement = 0;
+            if (sqlite3_table_column_metadata(sqlite3_db_handle(stmt), dbName, table, origin, &type, nullptr, &notNull,
+                                              &primaryKey, &autoIncrement)
+                == SQLITE_OK) {
+                declared = QString::fromUtf8(type);
+                info.autoIncrement = autoIncrement != 0;
+            }
+        }
+        const DeclaredType mapped = mapDeclaredType(declared);
+        info.kind = mapped.kind;
+        info.size = mapped.size;
+        info.precision = mapped.precision;
+        info.scale = mapped.scale;
+        info.autoIncrement = info.autoIncrement || mapped.autoIncrement;
+        if (info.autoIncrement)
+            info.kind = FieldKind::AutoInc;
+        columns_.push_back(info);
+    }
+    findBaseTable();
+    lazy_.assign(columns_.size(), false);
+    for (size_t c = 0; c < columns_.size(); ++c)
+        lazy_[c] = canUpdate() && columns_[c].baseTable == baseTable_ && columns_[c].kind == FieldKind::Blob;
+}
+
+// Rows can be written back to the table of the first column that has one, if
+// that table has a primary key whose columns all appear in the result.
+void SqliteResult::findBaseTable()
+{
+    QString table;
+    for (const ColumnInfo &c : columns_) {
+        if (!c.baseTable.isEmpty()) {
+            table = c.baseTable;
+            break;
+        }
+    }
+    if (table.isEmpty())
+        return;
+    {
+        // A table without rowid cannot have its new rows found again here.
+        sqlite3_stmt *probe = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quoteIdentifier(table)).toUtf8();
+        const int rc = sqlite3_prepare_v2(db_, sql.constData(), -1, &probe, nullptr);
+        sqlite3_finalize(probe);
+        if (rc != SQLITE_OK)
+            return;
+    }
+    QStringList keyNames;
+    {
+        Statement info(db_, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+        while (info.step()) {
+            if (sqlite3_column_int(info.get(), 5) > 0)
+                keyNames << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info.get(), 1)));
+        }
+    }
+    if (keyNames.isEmpty())
+        return;
+    std::vector<int> keys;
+    for (const QString &key : keyNames) {
+        int found = -1;
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            if (columns_[c].baseTable == table && columns_[c].baseColumn.compare(key, Qt::CaseInsensitive) == 0) {
+                found = int(c);
+                break;
+            }
+        }
+        if (found < 0)
+            return;
+        keys.push_back(found);
+    }
+    // A column that appears twice is written through its first appearance only.
+    QSet<QString> seen;
+    for (ColumnInfo &c : columns_) {
+        if (c.baseTable == table && !seen.contains(c.baseColumn.toLower())) {
+            seen.insert(c.baseColumn.toLower());
+            c.updatable = true;
+        }
+    }
+    baseTable_ = table;
+    keyColumns_ = keys;
+}
+
+RawValue SqliteResult::raw(int row, int column) const
+{
+    const QByteArray &encoded = rows_.at(size_t(row));
+    return decodeCell(encoded, cellOffset(encoded, column));
+}
+
+std::vector<RawValue> SqliteResult::rawRow(int row) const
+{
+    std::vector<RawValue> values;
+    const QByteArray &encoded = rows_.at(size_t(row));
+    qsizetype pos = 0;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        pos = cellOffset(encoded, int(c)) ;
+        values.push_back(decodeCell(encoded, pos));
+    }
+    return values;
+}
+
+QByteArray SqliteResult::encode(const std::vector<RawValue> &values) const
+{
+    QByteArray out;
+    for (const RawValue &v : values) {
+        out.append(char(v.type));
+        switch (v.type) {
+        case RawValue::Integer:
+            put8(out, &v.integer);
+            break;
+        case RawValue::Real:
+            put8(out, &v.real);
+            break;
+        case RawValue::Text:
+        case RawValue::Blob:
+            putCount(out, quint32(v.bytes.size()));
+            out.append(v.bytes);
+            break;
+        case RawValue::LazyBlob:
+            putCount(out, quint32(v.integer));
+            break;
+        case RawValue::Null:
+            break;
+        }
+    }
+    return out;
+}
+
+bool SqliteResult::isNull(int row, int column) const
+{
+    const QByteArray &encoded = rows_.at(size_t(row));
+    return RawValue::Type(encoded.at(cellOffset(encoded, column))) == RawValue::Null;
+}
+
+QVariant SqliteResult::value(int row, int column) const
+{
+    const RawValue v = raw(row, column);
+    if (v.type != RawValue::LazyBlob)
+        return typed(v, columns_.at(size_t(column)));
+    if (blobCache_.row == row && blobCache_.column == column)
+        return blobCache_.value;
+    std::vector<QVariant> binds;
+    const QString where = keyCondition(binds, rawRow(row));
+    Statement fetch(db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                             .arg(quoteIdentifier(columns_[size_t(column)].baseColumn), quoteIdentifier(baseTable_), where));
+    for (size_t i = 0; i < binds.size(); ++i)
+        fetch.bind(int(i) + 1, binds[i]);
+    QVariant result;
+    if (fetch.step())
+        result = typed(rawFromStatement(fetch.get(), 0), columns_[size_t(column)]);
+    blobCache_.row = row;
+    blobCache_.column = column;
+    blobCache_.value = result;
+    return result;
+}
+
+QVariant SqliteResult::typed(const RawValue &v, const ColumnInfo &column) const
+{
+    if (v.type == RawValue::Null)
+        return QVariant();
+    const QVariant plain = bindable(v);
+    switch (column.kind) {
+    case FieldKind::WideString:
+    case FieldKind::Memo:
+    case FieldKind::Guid:
+        if (v.type == RawValue::Real)
+            return QString::number(v.real, 'g', 15);
+        return v.type == RawValue::Blob ? QVariant(QString::fromUtf8(v.bytes)) : QVariant(plain.toString());
+    case FieldKind::Blob:
+        return v.type == RawValue::Blob ? plain : QVariant(plain.toString().toUtf8());
+    case FieldKind::AutoInc:
+    case FieldKind::Integer:
+    case FieldKind::SmallInt:
+    case FieldKind::Word:
+    case FieldKind::LargeInt: {
+        if (v.type == RawValue::Integer)
+            return plain;
+        bool ok = false;
+        const qlonglong n = plain.toString().trimmed().toLongLong(&ok);
+        return ok ? QVariant(n) : plain;
+    }
+    case FieldKind::Float:
+    case FieldKind::Bcd: {
+        if (v.type == RawValue::Integer || v.type == RawValue::Real)
+            return QVariant(plain.toDouble());
+        bool ok = false;
+        const double d = plain.toString().trimmed().toDouble(&ok);
+        return ok ? QVariant(d) : plain;
+    }
+    case FieldKind::Boolean:
+        if (v.type == RawValue::Integer || v.type == RawValue::Real)
+            return QVariant(plain.toDouble() != 0);
+        return plain;
+    case FieldKind::DateTime: {
+        if (v.type == RawValue::Real || v.type == RawValue::Integer) {
+            // Julian day number, as SQLite's date functions keep it.
+            const double julian = plain.toDouble();
+            const qint64 ms = qint64((julian - 2440587.5) * 86400000.0 + 0.5);
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
+        }
+        const QDateTime dt = parseDateTime(plain.toString());
+        return dt.isValid() ? QVariant(dt) : plain;
+    }
+    }
+    return plain;
+}
+
+QString SqliteResult::keyCondition(std::vector<QVariant> &binds, const std::vector<RawValue> &row) const
+{
+    QStringList parts;
+    for (int key : keyColumns_) {
+        parts << quoteIdentifier(columns_[size_t(key)].baseColumn) + QStringLiteral(" IS ?");
+        binds.push_back(bindable(row[size_t(key)]));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// The key plus every column of the row as it was read: a row that another
+// process changed or deleted meanwhile is not found.
+QString SqliteResult::originalCondition(std::vector<QVariant> &binds, const std::vector<RawValue> &row) const
+{
+    QStringList parts{keyCondition(binds, row)};
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const ColumnInfo &column = columns_[c];
+        if (!column.updatable || std::find(keyColumns_.begin(), keyColumns_.end(), int(c)) != keyColumns_.end())
+            continue;
+        const QString name = quoteIdentifier(column.baseColumn);
+        if (row[c].type == RawValue::LazyBlob)
+            parts << QStringLiteral("length(%1) IS ?").arg(name);
+        else
+            parts << name + QStringLiteral(" IS ?");
+        binds.push_back(bindable(row[c]));
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void SqliteResult::reread(std::vector<RawValue> &row, const QString &where, const std::vector<QVariant> &binds) const
+{
+    QStringList names;
+    std::vector<size_t> targets;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        if (columns_[c].baseTable != baseTable_)
+            continue;
+        names << (lazy_[c] ? QStringLiteral("length(%1)") : QStringLiteral("%1")).arg(quoteIdentifier(columns_[c].baseColumn));
+        targets.push_back(c);
+    }
+    Statement select(db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                              .arg(names.join(QLatin1Char(',')), quoteIdentifier(baseTable_), where));
+    for (size_t i = 0; i < binds.size(); ++i)
+        select.bind(int(i) + 1, binds[i]);
+    if (!select.step())
+        return; // the row is no longer visible under its key: keep what was written
+    for (size_t i = 0; i < targets.size(); ++i) {
+        RawValue v = rawFromStatement(select.get(), int(i));
+        if (lazy_[targets[i]] && v.type != RawValue::Null) {
+            v.type = RawValue::LazyBlob;
+            v.bytes.clear();
+        }
+        row[targets[i]] = v;
+    }
+}
+
+void SqliteResult::updateRow(int row, const ColumnValues &changes)
+{
+    if (!canUpdate())
+        throw ProviderError(QStringLiteral("Cannot update: the rows of this statement cannot be written back"));
+    std::vector<RawValue> values = rawRow(row);
+    std::vector<QVariant> binds;
+    QStringList sets;
+    for (const auto &[column, value] : changes) {
+        const ColumnInfo &info = columns_.at(size_t(column));
+        if (!info.updatable)
+            continue;
+        sets << quoteIdentifier(info.baseColumn) + QStringLiteral("=?");
+        binds.push_back(value);
+    }
+    if (sets.isEmpty())
+        return;
+    const QString where = originalCondition(binds, values);
+    Statement update(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                              .arg(quoteIdentifier(baseTable_), sets.join(QLatin1Char(',')), where));
+    for (size_t i = 0; i < binds.size(); ++i)
+        update.bind(int(i) + 1, binds[i]);
+    update.step();
+    if (sqlite3_changes(db_) == 0)
+        throw ProviderError(kRowChanged);
+
+    for (const auto &[column, value] : changes)
+        if (columns_.at(size_t(column)).updatable)
+            values[size_t(column)] = rawFromVariant(value);
+    std::vector<QVariant> keyBinds;
+    const QString keyWhere = keyCondition(keyBinds, values);
+    reread(values, keyWhere, keyBinds);
+    for (size_t c = 0; c < values.size(); ++c)
+        if (lazy_[c] && values[c].type == RawValue::Blob) {
+            values[c].integer = values[c].bytes.size();
+            values[c].bytes.clear();
+            values[c].type = RawValue::LazyBlob;
+        }
+    rows_[size_t(row)] = encode(values);
+    blobCache_.row = -1;
+}
+
+int SqliteResult::insertRow(const ColumnValues &valuesToWrite)
+{
+    if (!canUpdate())
+        throw ProviderError(QStringLiteral("Cannot update: the rows of this statement cannot be written back"));
+    QStringList names, marks;
+    std::vector<QVariant> binds;
+    for (const auto &[column, value] : valuesToWrite) {
+        const ColumnInfo &info = columns_.at(size_t(column));
+        if (!info.updatable)
+            continue;
+        names << quoteIdentifier(info.baseColumn);
+        marks << QStringLiteral("?");
+        binds.push_back(value);
+    }
+    const QString sql = names.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(baseTable_))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoteIdentifier(baseTable_), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    Statement insert(db_, sql);
+    for (size_t i = 0; i < binds.size(); ++i)
+        insert.bind(int(i) + 1, binds[i]);
+    insert.step();
+    const qint64 rowid = sqlite3_last_insert_rowid(db_);
+
+    std::vector<RawValue> values(columns_.size());
+    for (const auto &[column, value] : valuesToWrite)
+        values[size_t(column)] = rawFromVariant(value);
+    reread(values, QStringLiteral("rowid=?"), {QVariant(rowid)});
+    rows_.push_back(encode(values));
+    return int(rows_.size()) - 1;
+}
+
+void SqliteResult::deleteRow(int row)
+{
+    if (!canUpdate())
+        throw ProviderError(QStringLiteral("Cannot update: the rows of this statement cannot be written back"));
+    std::vector<QVariant> binds;
+    const QString where = originalCondition(binds, rawRow(row));
+    Statement remove(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(baseTable_), where));
+    for (size_t i = 0; i < binds.size(); ++i)
+        remove.bind(int(i) + 1, binds[i]);
+    remove.step();
+    if (sqlite3_changes(db_) == 0)
+        throw ProviderError(kRowChangedDelete);
+    rows_.erase(rows_.begin() + row);
+    blobCache_.row = -1;
+}
+
+} // namespace store::sqlite

@@ -1,0 +1,3 @@
+#include "DBEdit.h"
+
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent) {}

@@ -1,0 +1,3 @@
+#include "DBText.h"
+
+DBText::DBText(QWidget *parent) : QLabel(parent) {}

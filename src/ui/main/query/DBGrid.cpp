@@ -1,0 +1,3 @@
+#include "DBGrid.h"
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent) {}
