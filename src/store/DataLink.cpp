@@ -24,6 +24,10 @@ void DataLink::setDataSource(DataSource *source)
     source_ = source;
     if (source_)
         source_->attach(this);
+    // A control linked to an open record set takes its field at once; this
+    // throws when the column is absent, after the link is made.
+    if (active())
+        dataEvent(DataEvent::ActiveChanged, nullptr);
 }
 
 RecordSet *DataLink::dataSet() const

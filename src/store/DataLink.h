@@ -25,6 +25,7 @@ enum class DataEvent {
 class DataLink {
 public:
     virtual ~DataLink();
+    // Throws when the link becomes active and the control cannot take its field.
     void setDataSource(DataSource *source);
     DataSource *dataSource() const { return source_; }
     RecordSet *dataSet() const;
