@@ -26,6 +26,11 @@ void put8(QByteArray &out, const void *p) { out.append(static_cast<const char *>
 void appendFromStatement(QByteArray &out, sqlite3_stmt *stmt, int column, bool lazyBlob)
 {
     const int type = sqlite3_column_type(stmt, column);
+    if (lazyBlob && type == SQLITE_INTEGER) { // the length a lean statement gives
+        out.append(char(RawValue::LazyBlob));
+        putCount(out, quint32(sqlite3_column_int64(stmt, column)));
+        return;
+    }
     switch (type) {
     case SQLITE_INTEGER: {
         out.append(char(RawValue::Integer));
@@ -199,23 +204,31 @@ std::unique_ptr<ProviderResult> SqliteResult::run(sqlite3 *db, const QString &sq
     Statement statement(db, sql);
     if (statement.hasTrailingText())
         throw ProviderError(QStringLiteral("Characters found after end of SQL statement"));
-    sqlite3_stmt *stmt = statement.get();
-    if (sqlite3_column_count(stmt) == 0) {
+    if (sqlite3_column_count(statement.get()) == 0) {
         while (statement.step()) {
         }
         return nullptr;
     }
     std::unique_ptr<SqliteResult> result(new SqliteResult(db));
-    result->describe(stmt);
+    result->describe(statement.get());
+    std::vector<bool> typeless;
+    for (int c = 0; c < int(result->columns_.size()); ++c)
+        typeless.push_back(result->columns_[size_t(c)].baseTable.isEmpty() && !sqlite3_column_decltype(statement.get(), c));
+
+    // Large objects that can be read again by key are not read at all now:
+    // the same rows are fetched with only their lengths.
+    std::unique_ptr<Statement> lean = result->leanStatement(sql);
+    Statement &rows = lean ? *lean : statement;
+    sqlite3_stmt *stmt = rows.get();
     const int count = int(result->columns_.size());
     bool first = true;
-    while (statement.step()) {
+    while (rows.step()) {
         if (first) {
             // Expressions carry no declared type: take the kind of their first value.
             for (int c = 0; c < count; ++c) {
-                ColumnInfo &info = result->columns_[size_t(c)];
-                if (!info.baseTable.isEmpty() || sqlite3_column_decltype(stmt, c))
+                if (!typeless[size_t(c)])
                     continue;
+                ColumnInfo &info = result->columns_[size_t(c)];
                 switch (sqlite3_column_type(stmt, c)) {
                 case SQLITE_INTEGER: info.kind = FieldKind::LargeInt; break;
                 case SQLITE_FLOAT: info.kind = FieldKind::Float; break;
@@ -231,6 +244,32 @@ std::unique_ptr<ProviderResult> SqliteResult::run(sqlite3 *db, const QString &sq
         result->rows_.push_back(std::move(row));
     }
     return result;
+}
+
+// The statement wrapped so that large objects kept out of memory yield only
+// their lengths; nullptr when there are none or the wrapping does not apply.
+std::unique_ptr<Statement> SqliteResult::leanStatement(const QString &sql) const
+{
+    if (std::find(lazy_.begin(), lazy_.end(), true) == lazy_.end())
+        return nullptr;
+    QSet<QString> names;
+    QStringList select;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const QString name = columns_[c].name;
+        if (names.contains(name.toLower()))
+            return nullptr; // a column could not be named unambiguously
+        names.insert(name.toLower());
+        select << (lazy_[c] ? QStringLiteral("length(%1)") : QStringLiteral("%1")).arg(quoteIdentifier(name));
+    }
+    QString inner = sql.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner.chop(1);
+    try {
+        return std::make_unique<Statement>(
+            db_, QStringLiteral("SELECT %1 FROM (%2\n)").arg(select.join(QLatin1Char(',')), inner));
+    } catch (const ProviderError &) {
+        return nullptr;
+    }
 }
 
 void SqliteResult::describe(sqlite3_stmt *stmt)

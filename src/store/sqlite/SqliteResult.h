@@ -10,6 +10,8 @@ struct sqlite3_stmt;
 
 namespace store::sqlite {
 
+class Statement;
+
 // One value as SQLite stored it, before it is turned into the column's kind.
 struct RawValue {
     enum Type : char { Null, Integer, Real, Text, Blob, LazyBlob } type = Null;
@@ -39,6 +41,7 @@ private:
     explicit SqliteResult(sqlite3 *db) : db_(db) {}
     void describe(sqlite3_stmt *stmt);
     void findBaseTable();
+    std::unique_ptr<Statement> leanStatement(const QString &sql) const;
     RawValue raw(int row, int column) const;
     std::vector<RawValue> rawRow(int row) const;
     QByteArray encode(const std::vector<RawValue> &values) const;
