@@ -6,8 +6,13 @@ namespace store::sqlite {
 
 DeclaredType mapDeclaredType(const QString &declaredType)
 {
+    // The type name is one word, or one of the two-word names SQLite knows
+    // ("DOUBLE PRECISION", "VARYING CHARACTER"); whatever follows the size
+    // (such as "PRIMARY KEY AUTOINCREMENT") is the rest.
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*([A-Za-z_][A-Za-z_0-9 ]*?)\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*(.*)$)"));
+        QStringLiteral(R"(^\s*([A-Za-z_][A-Za-z_0-9]*(?:\s+(?:CHARACTER|PRECISION)\b)?)\s*)"
+                       R"((?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption);
     DeclaredType result;
     const auto match = pattern.match(declaredType);
     if (!match.hasMatch())
