@@ -20,6 +20,20 @@ QString timeFormat()
     return format.isEmpty() ? QStringLiteral("HH:mm:ss") : format;
 }
 
+// Qt reads a two-digit year as 19xx, so a date shown as "1/2/20" would come
+// back as 1920. Put such a year into the hundred years that start fifty years
+// ago instead, as the system's own date functions do.
+QDate inCenturyWindow(const QDate &date, const QString &format)
+{
+    if (!format.contains(QLatin1String("yy")) || format.contains(QLatin1String("yyyy")))
+        return date;
+    const int earliest = QDate::currentDate().year() - 50;
+    int year = earliest - earliest % 100 + date.year() % 100;
+    if (year < earliest)
+        year += 100;
+    return QDate(year, date.month(), date.day());
+}
+
 QString number(double value)
 {
     return QLocale::c().toString(value, 'g', 15).replace(QLatin1Char('.'), QLocale().decimalPoint());
@@ -201,11 +215,11 @@ QVariant Field::valueFromText(const QString &text) const
         for (const QString &time : {timeFormat(), locale.timeFormat(QLocale::ShortFormat)}) {
             const QDateTime dt = locale.toDateTime(t, date + QLatin1Char(' ') + time);
             if (dt.isValid())
-                return dt;
+                return QDateTime(inCenturyWindow(dt.date(), date), dt.time());
         }
         const QDate d = locale.toDate(t, date);
         if (d.isValid())
-            return QDateTime(d, QTime(0, 0));
+            return QDateTime(inCenturyWindow(d, date), QTime(0, 0));
         throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(text));
     }
     default:
