@@ -1,0 +1,143 @@
+// The photo column: its bytes are not held by the result but read from the
+// database when asked for, while telling whether a row has a photo needs no
+// read at all.
+
+#include "StoreTestSupport.h"
+#include "store/Errors.h"
+
+#include <gtest/gtest.h>
+
+using namespace storetest;
+
+namespace {
+
+QByteArray photoBytes(int size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(seed + i * 7);
+    return bytes;
+}
+
+class PhotoColumn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = makeRegister(dir);
+        RawDb db(path);
+        db.insertContact(QStringLiteral("A"), &photoA);
+        db.insertContact(QStringLiteral("B"));
+        const QByteArray empty("");
+        db.insertContact(QStringLiteral("C"), &empty);
+        db.insertContact(QStringLiteral("D"), &photoD);
+        s = std::make_unique<Store>(path);
+        s->openWith(QStringLiteral("select * from Contact"));
+    }
+
+    store::Field &photo() { return s->rs.fieldByName(QStringLiteral("照片")); }
+    void moveTo(int row)
+    {
+        s->rs.first();
+        for (int i = 0; i < row; ++i)
+            s->rs.next();
+    }
+
+    const QByteArray photoA = photoBytes(20 * 1024, 1);
+    const QByteArray photoD = photoBytes(20 * 1024, 2);
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<Store> s;
+};
+
+TEST_F(PhotoColumn, IsNullNeedsNoReadAndIsCorrect)
+{
+    StatementLog log(s->connection);
+    const bool expectedNull[] = {false, true, false, false};
+    for (int row = 0; row < 4; ++row) {
+        moveTo(row);
+        EXPECT_EQ(photo().isNull(), expectedNull[row]) << "row " << row;
+        EXPECT_EQ(s->rs.rowIsNull(row, photo()), expectedNull[row]) << "row " << row;
+        // The grid names the kind without reading the bytes.
+        EXPECT_EQ(str(photo().displayText()), expectedNull[row] ? "(Blob)" : "(BLOB)");
+    }
+    EXPECT_TRUE(log.all().isEmpty()) << str(log.all().join(QLatin1Char('\n')));
+}
+
+TEST_F(PhotoColumn, BytesAreReadFromTheDatabaseWhenAsked)
+{
+    StatementLog log(s->connection);
+    moveTo(0);
+    EXPECT_EQ(photo().value().toByteArray(), photoA);
+    EXPECT_EQ(log.starting(QStringLiteral("SELECT")).size(), 1) << "the bytes were not in the result";
+    moveTo(3);
+    EXPECT_EQ(photo().value().toByteArray(), photoD);
+    moveTo(0);
+    EXPECT_EQ(photo().value().toByteArray(), photoA);
+    moveTo(2);
+    EXPECT_FALSE(photo().value().isNull());
+    EXPECT_TRUE(photo().value().toByteArray().isEmpty());
+    moveTo(1);
+    EXPECT_TRUE(photo().value().isNull());
+    EXPECT_EQ(s->rs.rowValue(3, photo()).toByteArray(), photoD) << "the grid reads any row";
+}
+
+TEST_F(PhotoColumn, WritingAndClearingAPhoto)
+{
+    const QByteArray replacement = photoBytes(5000, 9);
+    moveTo(1);
+    s->rs.edit();
+    photo().setValue(replacement);
+    EXPECT_EQ(photo().value().toByteArray(), replacement) << "the pending value";
+    s->rs.post();
+    EXPECT_FALSE(photo().isNull());
+    EXPECT_EQ(photo().value().toByteArray(), replacement);
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("SELECT 照片 FROM Contact WHERE 姓名 = 'B'")).toByteArray(), replacement);
+
+    moveTo(0);
+    s->rs.edit();
+    photo().clear();
+    s->rs.post();
+    EXPECT_TRUE(photo().isNull());
+    EXPECT_TRUE(RawDb(path).scalar(QStringLiteral("SELECT 照片 FROM Contact WHERE 姓名 = 'A'")).isNull());
+    moveTo(1);
+    EXPECT_EQ(photo().value().toByteArray(), replacement);
+}
+
+// A row with a photo can have its other columns changed and be deleted: the
+// photo that is not in memory still identifies the row as unchanged.
+TEST_F(PhotoColumn, RowsWithPhotosCanBeUpdatedAndDeleted)
+{
+    moveTo(3);
+    s->rs.edit();
+    s->rs.fieldByName(QStringLiteral("姓名")).setValue(QStringLiteral("D2"));
+    s->rs.post();
+    EXPECT_EQ(photo().value().toByteArray(), photoD);
+    EXPECT_EQ(str(storedNames(path)), "A,B,C,D2");
+
+    moveTo(0);
+    s->rs.remove();
+    EXPECT_EQ(str(s->rs.fieldByName(QStringLiteral("姓名")).value().toString()), "B");
+    EXPECT_TRUE(photo().isNull());
+    moveTo(2);
+    EXPECT_EQ(photo().value().toByteArray(), photoD);
+    EXPECT_EQ(str(storedNames(path)), "B,C,D2");
+}
+
+TEST_F(PhotoColumn, AppendedRowShowsItsPhoto)
+{
+    const QByteArray photoE = photoBytes(3000, 5);
+    s->rs.append();
+    s->rs.fieldByName(QStringLiteral("姓名")).setValue(QStringLiteral("E"));
+    photo().setValue(photoE);
+    s->rs.post();
+    EXPECT_EQ(s->rs.currentRow(), 4);
+    EXPECT_FALSE(photo().isNull());
+    EXPECT_EQ(photo().value().toByteArray(), photoE);
+    moveTo(0);
+    EXPECT_EQ(photo().value().toByteArray(), photoA);
+    s->rs.last();
+    EXPECT_EQ(photo().value().toByteArray(), photoE);
+}
+
+} // namespace
