@@ -124,6 +124,30 @@ TEST_F(PhotoColumn, RowsWithPhotosCanBeUpdatedAndDeleted)
     EXPECT_EQ(str(storedNames(path)), "B,C,D2");
 }
 
+// Each row keeps its own photo whatever the statement's column names and
+// row order.
+TEST_F(PhotoColumn, PhotosFollowTheirRowsInAnyStatement)
+{
+    s->openWith(QStringLiteral("select ID, 照片 as 相片, 姓名 from Contact order by 姓名 desc"));
+    const struct {
+        const char *name;
+        const QByteArray *bytes; // nullptr: no photo
+    } expected[] = {{"D", &photoD}, {"C", nullptr}, {"B", nullptr}, {"A", &photoA}};
+    StatementLog log(s->connection);
+    for (const auto &row : expected) {
+        SCOPED_TRACE(row.name);
+        store::Field &picture = s->rs.fieldByName(QStringLiteral("相片"));
+        EXPECT_EQ(str(s->rs.fieldByName(QStringLiteral("姓名")).value().toString()), row.name);
+        EXPECT_EQ(picture.kind(), store::FieldKind::Blob);
+        EXPECT_EQ(picture.isNull(), row.bytes == nullptr && std::string(row.name) != "C");
+        if (row.bytes) {
+            EXPECT_EQ(picture.value().toByteArray(), *row.bytes);
+        }
+        s->rs.next();
+    }
+    EXPECT_EQ(log.starting(QStringLiteral("SELECT")).size(), 2) << "one read per photo asked for";
+}
+
 TEST_F(PhotoColumn, AppendedRowShowsItsPhoto)
 {
     const QByteArray photoE = photoBytes(3000, 5);

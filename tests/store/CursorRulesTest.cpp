@@ -28,6 +28,7 @@ enum class Start {
     InsertChanged,   // appended from A, name assigned "N"
     EmptyInsert,     // edit on the empty record set
     EmptyInsertChanged,
+    OnlyRow,         // just opened on the single row A
 };
 
 const char *startName(Start s)
@@ -45,13 +46,18 @@ const char *startName(Start s)
     case Start::InsertChanged: return "InsertChanged";
     case Start::EmptyInsert: return "EmptyInsert";
     case Start::EmptyInsertChanged: return "EmptyInsertChanged";
+    case Start::OnlyRow: return "OnlyRow";
     }
     return "?";
 }
 
-bool startsEmpty(Start s)
+QStringList rowsFor(Start s)
 {
-    return s == Start::Empty || s == Start::EmptyInsert || s == Start::EmptyInsertChanged;
+    if (s == Start::Empty || s == Start::EmptyInsert || s == Start::EmptyInsertChanged)
+        return {};
+    if (s == Start::OnlyRow)
+        return {QStringLiteral("A")};
+    return {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 }
 
 void bringTo(store::RecordSet &rs, Start s)
@@ -62,6 +68,7 @@ void bringTo(store::RecordSet &rs, Start s)
         break;
     case Start::First:
     case Start::Empty:
+    case Start::OnlyRow:
         break;
     case Start::Middle:
         rs.next();
@@ -239,6 +246,12 @@ const RuleCase kRules[] = {
     {Start::EmptyInsert, "edit",   Insert, "<null>", none, "", "", 0},
     {Start::EmptyInsertChanged, "post", Browse, "N", one, "", "N", 1},
     {Start::EmptyInsertChanged, "last", Browse, "N", two, "", "N", 1},
+
+    // Deleting the only row leaves the record set empty.
+    {Start::OnlyRow, "delete", Browse, "<none>", one, "", "", 0},
+    {Start::OnlyRow, "next2",  Browse, "A", one, "", "A", 1},
+    {Start::OnlyRow, "prior",  Browse, "A", none, "", "A", 1},
+    {Start::OnlyRow, "last",   Browse, "A", one, "", "A", 1},
 };
 // clang-format on
 
@@ -259,9 +272,7 @@ TEST_P(CursorRules, StateChangesErrorsAndStoredRows)
     const RuleCase &c = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = makeRegister(dir, startsEmpty(c.start) ? QStringList{}
-                                                                : QStringList{QStringLiteral("A"), QStringLiteral("B"),
-                                                                              QStringLiteral("C")});
+    const QString path = makeRegister(dir, rowsFor(c.start));
     Store s(path);
     ChangeRecorder recorder;
     recorder.attach(s.rs);
