@@ -75,4 +75,19 @@ QString scanParameters(const QString &sql, QStringList *names)
     return text;
 }
 
+QString protectColons(const QString &sql)
+{
+    QString text;
+    text.reserve(sql.size());
+    bool quoted = false;
+    for (const QChar c : sql) {
+        if (isQuote(c))
+            quoted = !quoted;
+        else if (c == QLatin1Char(':') && !quoted)
+            text += c;
+        text += c;
+    }
+    return text;
+}
+
 } // namespace store

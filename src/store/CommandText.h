@@ -13,4 +13,8 @@ QString joinStatementLines(const QStringList &lines);
 // appended to `names` when it is given.
 QString scanParameters(const QString &sql, QStringList *names = nullptr);
 
+// Doubles every colon that scanParameters would take for a parameter mark, so
+// that the scan gives back exactly `sql`.
+QString protectColons(const QString &sql);
+
 } // namespace store

@@ -1,0 +1,262 @@
+// Bound edits over a small register with text, integer, 16-bit and
+// auto-increment columns.
+#include "ui/main/bound/DBEdit.h"
+#include "ui/main/bound/DBText.h"
+
+#include "store/Connection.h"
+#include "store/DataLink.h"
+#include "store/Errors.h"
+#include "store/RecordSet.h"
+#include "store/sqlite/SqliteConnection.h"
+
+#include <QInputMethodEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace {
+
+void exec(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QVERIFY(sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    QVERIFY2(rc == SQLITE_OK, error);
+    sqlite3_close(db);
+}
+
+QString queryOne(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    QString value;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return value;
+}
+
+} // namespace
+
+class DBEditTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsCurrentRecordAndFollowsMoves();
+    void typingStartsEditAndEscReloads();
+    void lengthLimitFollowsReopenedColumn();
+    void characterFilterDropsWhatTheKindRefuses();
+    void leavingWritesBackAndPostStores();
+    void invalidTextIsRefusedAndKept();
+    void readOnlyColumnStaysBrowsing();
+    void numericTextAlignsRightUnlessFocused();
+    void dbTextShowsIdAndEmptiesWhenClosed();
+
+private:
+    DBEdit *edit(const char *name) { return window_->findChild<DBEdit *>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path_;
+    std::unique_ptr<store::Connection> connection_;
+    std::unique_ptr<store::RecordSet> set_;
+    std::unique_ptr<store::DataSource> source_;
+    std::unique_ptr<QWidget> window_;
+    QPushButton *button_ = nullptr;
+    DBText *idText_ = nullptr;
+};
+
+void DBEditTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    path_ = dir_->filePath(QStringLiteral("t.db"));
+    exec(path_, "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(10), age INTEGER, small SMALLINT);"
+                "INSERT INTO T (name, age, small) VALUES ('Ann', 30, 1), ('Bob', 40, 2);");
+    connection_ = std::make_unique<store::Connection>(QStringLiteral("ADOConnection1"),
+                                                      std::make_unique<store::sqlite::SqliteConnection>(path_));
+    set_ = std::make_unique<store::RecordSet>(QStringLiteral("ADOQuery1"), *connection_);
+    set_->addSql(QStringLiteral("select * from T"));
+    set_->open();
+    source_ = std::make_unique<store::DataSource>(QStringLiteral("DataSource1"));
+    source_->setDataSet(set_.get());
+
+    window_ = std::make_unique<QWidget>();
+    int top = 0;
+    for (const char *column : {"name", "age", "small", "ID"}) {
+        auto *e = new DBEdit(window_.get());
+        e->setObjectName(QStringLiteral("edit_") + QString::fromLatin1(column));
+        e->setGeometry(0, top, 120, 21);
+        e->bind(source_.get(), QString::fromLatin1(column));
+        top += 24;
+    }
+    idText_ = new DBText(window_.get());
+    idText_->setObjectName(QStringLiteral("DBText1"));
+    idText_->bind(source_.get(), QStringLiteral("ID"));
+    button_ = new QPushButton(QStringLiteral("ok"), window_.get());
+    button_->move(0, top);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->activateWindow();
+}
+
+void DBEditTest::cleanup()
+{
+    window_.reset();
+    source_.reset();
+    set_.reset();
+    connection_.reset();
+    dir_.reset();
+}
+
+void DBEditTest::showsCurrentRecordAndFollowsMoves()
+{
+    QCOMPARE(edit("edit_name")->text(), QStringLiteral("Ann"));
+    QCOMPARE(edit("edit_age")->text(), QStringLiteral("30"));
+    set_->next();
+    QCOMPARE(edit("edit_name")->text(), QStringLiteral("Bob"));
+    set_->close();
+    QCOMPARE(edit("edit_name")->text(), QString());
+    QVERIFY(edit("edit_name")->isReadOnly());
+}
+
+void DBEditTest::typingStartsEditAndEscReloads()
+{
+    DBEdit *name = edit("edit_name");
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    name->setCursorPosition(3);
+    QTest::keyClick(name, Qt::Key_X);
+    QCOMPARE(set_->state(), store::DataSetState::Edit);
+    QCOMPARE(name->text(), QStringLiteral("Annx"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    QCOMPARE(name->text(), QStringLiteral("Ann"));
+    QCOMPARE(name->selectedText(), QStringLiteral("Ann"));
+    QCOMPARE(set_->state(), store::DataSetState::Edit); // Esc leaves the state alone
+    set_->next();                                        // nothing changed: the edit is dropped
+    QCOMPARE(queryOne(path_, "SELECT name FROM T WHERE ID=1"), QStringLiteral("Ann"));
+}
+
+void DBEditTest::lengthLimitFollowsReopenedColumn()
+{
+    DBEdit *name = edit("edit_name");
+    QCOMPARE(name->maxLength(), 10);
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("abcdefghijkl"));
+    QCOMPARE(name->text(), QStringLiteral("abcdefghij"));
+    set_->close();
+    set_->clearSql();
+    set_->addSql(QStringLiteral("select * from T"));
+    set_->open();
+    QCOMPARE(name->maxLength(), 10);
+}
+
+void DBEditTest::characterFilterDropsWhatTheKindRefuses()
+{
+    DBEdit *age = edit("edit_age");
+    age->setFocus();
+    QTRY_VERIFY(age->hasFocus());
+    age->setCursorPosition(2);
+    QTest::keyClick(age, Qt::Key_A);
+    QCOMPARE(age->text(), QStringLiteral("30"));
+    QCOMPARE(set_->state(), store::DataSetState::Browse); // a refused key starts nothing
+    QTest::keyClick(age, Qt::Key_5);
+    QCOMPARE(age->text(), QStringLiteral("305"));
+    QCOMPARE(set_->state(), store::DataSetState::Edit);
+}
+
+void DBEditTest::leavingWritesBackAndPostStores()
+{
+    DBEdit *name = edit("edit_name");
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    name->selectAll();
+    // Chinese text arrives from the desktop's input method, not as key presses.
+    QInputMethodEvent compose(QStringLiteral("zhangsan"), {});
+    QCoreApplication::sendEvent(name, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("张三"));
+    QCoreApplication::sendEvent(name, &commit);
+    QCOMPARE(name->text(), QStringLiteral("张三"));
+    QCOMPARE(set_->state(), store::DataSetState::Edit);
+    QCOMPARE(set_->fieldByName(QStringLiteral("name")).value().toString(), QStringLiteral("Ann")); // not yet written
+    button_->setFocus();
+    QTRY_VERIFY(button_->hasFocus());
+    QCOMPARE(set_->fieldByName(QStringLiteral("NAME")).value().toString(), QStringLiteral("张三"));
+    set_->post();
+    QCOMPARE(queryOne(path_, "SELECT name FROM T WHERE ID=1"), QStringLiteral("张三"));
+}
+
+void DBEditTest::invalidTextIsRefusedAndKept()
+{
+    DBEdit *small = edit("edit_small");
+    small->setFocus();
+    QTRY_VERIFY(small->hasFocus());
+    small->selectAll();
+    QTest::keyClicks(small, QStringLiteral("1-"));
+    try {
+        small->commitText();
+        QFAIL("an invalid integer was written");
+    } catch (const store::ConversionError &e) {
+        QCOMPARE(e.message(), QStringLiteral("'1-' is not a valid integer value for field 'small'"));
+    }
+    small->selectAll();
+    QTest::keyClicks(small, QStringLiteral("70000"));
+    try {
+        small->commitText();
+        QFAIL("a value out of range was written");
+    } catch (const store::ConversionError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("70000 is not a valid value for field 'small'. The allowed range is -32768 to 32767"));
+    }
+    QCOMPARE(small->text(), QStringLiteral("70000")); // the typed text stays for correcting
+    // The post gathers the same text and fails the same way, keeping edit state.
+    QVERIFY_THROWS_EXCEPTION(store::ConversionError, set_->post());
+    QCOMPARE(set_->state(), store::DataSetState::Edit);
+    small->selectAll();
+    QTest::keyClicks(small, QStringLiteral("7"));
+    set_->post();
+    QCOMPARE(queryOne(path_, "SELECT small FROM T WHERE ID=1"), QStringLiteral("7"));
+}
+
+void DBEditTest::readOnlyColumnStaysBrowsing()
+{
+    DBEdit *id = edit("edit_ID");
+    id->setFocus();
+    QTRY_VERIFY(id->hasFocus());
+    QTest::keyClick(id, Qt::Key_5);
+    QCOMPARE(id->text(), QStringLiteral("1"));
+    QCOMPARE(set_->state(), store::DataSetState::Browse);
+}
+
+void DBEditTest::numericTextAlignsRightUnlessFocused()
+{
+    DBEdit *age = edit("edit_age");
+    QVERIFY(age->alignment() & Qt::AlignRight);
+    QVERIFY(edit("edit_name")->alignment() & Qt::AlignLeft);
+    age->setFocus();
+    QTRY_VERIFY(age->hasFocus());
+    QVERIFY(age->alignment() & Qt::AlignLeft);
+}
+
+void DBEditTest::dbTextShowsIdAndEmptiesWhenClosed()
+{
+    QCOMPARE(idText_->text(), QStringLiteral("1"));
+    set_->last();
+    QCOMPARE(idText_->text(), QStringLiteral("2"));
+    set_->append();
+    QCOMPARE(idText_->text(), QString());
+    set_->close();
+    QCOMPARE(idText_->text(), QString());
+}
+
+QTEST_MAIN(DBEditTest)
+#include "tst_DBEdit.moc"
