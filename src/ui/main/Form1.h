@@ -1,0 +1,60 @@
+#pragma once
+
+#include "store/DataLink.h"
+
+#include <QMainWindow>
+#include <memory>
+
+namespace Ui {
+class Form1;
+}
+namespace store {
+class MyDataModule;
+}
+class EditPage;
+class QueryPage;
+class PageSwitcher;
+
+// The main window: its stored layout (Form1.ui), the main menu, page
+// switching and ending the program. The pages' own handlers live in their
+// page classes; this class only puts them together.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The frame rectangle the window first appears in.
+    static constexpr QRect kDesignedFrame{421, 176, 727, 522};
+
+    explicit Form1(store::MyDataModule &MyDataModule, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Makes page `index` the shown page as a command does (the query grid's
+    // double click uses it too). Returns false when the page did not change.
+    bool showPage(int index);
+
+    EditPage &editPage() const { return *editPage_; }
+    QueryPage &queryPage() const { return *queryPage_; }
+    PageSwitcher &pageSwitcher() const { return *pages_; }
+
+    // The link between the shared record set and every bound control.
+    store::DataSource DataSource1{QStringLiteral("DataSource1")};
+
+public slots:
+    void N13Click();
+    void N11Click();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void setUpMenu();
+    void fitFrameToDesign();
+
+    std::unique_ptr<Ui::Form1> ui;
+    store::MyDataModule &MyDataModule;
+    EditPage *editPage_ = nullptr;
+    QueryPage *queryPage_ = nullptr;
+    PageSwitcher *pages_ = nullptr;
+    bool frameFitted_ = false;
+};

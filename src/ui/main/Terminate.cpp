@@ -1,0 +1,8 @@
+#include "Terminate.h"
+
+#include <QCoreApplication>
+
+void terminateApplication()
+{
+    QCoreApplication::exit(0);
+}

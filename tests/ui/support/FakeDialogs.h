@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/main/Dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Stands in for the program's message boxes while it lives: records every box
+// and answers the OK / Cancel questions from a queue (Cancel when it is empty).
+class FakeDialogs final : public Dialogs {
+public:
+    enum class Kind { Error, Warning, Fatal };
+    struct Box {
+        Kind kind;
+        QString caption;
+        QString text;
+    };
+
+    FakeDialogs();
+    ~FakeDialogs() override;
+    FakeDialogs(const FakeDialogs &) = delete;
+    FakeDialogs &operator=(const FakeDialogs &) = delete;
+
+    void error(const QString &caption, const QString &text) override;
+    bool confirmWarning(const QString &text) override;
+    void fatal(const QString &text) override;
+
+    // The answer to the next warning question: true for OK.
+    void answerNext(bool ok) { answers.append(ok); }
+    // The texts of the boxes of one kind, in the order shown.
+    QStringList texts(Kind kind) const;
+    int count(Kind kind) const { return int(texts(kind).size()); }
+
+    QList<Box> boxes;
+    QList<bool> answers;
+    // Runs while a box "shows", e.g. to look at the focus at that moment.
+    std::function<void(const Box &)> onShow;
+
+private:
+    void record(Kind kind, const QString &caption, const QString &text);
+};
