@@ -118,6 +118,7 @@ void DBEditTest::cleanup()
 void DBEditTest::showsCurrentRecordAndFollowsMoves()
 {
     QCOMPARE(edit("edit_name")->text(), QStringLiteral("Ann"));
+    QCOMPARE(edit("edit_name")->cursorPosition(), 0); // a long text shows its start
     QCOMPARE(edit("edit_age")->text(), QStringLiteral("30"));
     set_->next();
     QCOMPARE(edit("edit_name")->text(), QStringLiteral("Bob"));

@@ -111,6 +111,8 @@ void DBEdit::loadText()
         loading_ = true;
         setText(value);
         loading_ = false;
+        if (!hasFocus())
+            setCursorPosition(0); // show the start of a long text, not its end
     }
     updateAppearance();
 }
