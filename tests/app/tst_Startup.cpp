@@ -38,7 +38,7 @@ T *child(const TopLevelObjects &objects, const char *name)
     return objects.mainWindow->findChild<T *>(QString::fromLatin1(name));
 }
 
-enum class Ending { ExitButton, MenuItem, HiddenQuitButton, CloseBox };
+enum class Ending { ExitButton, MenuItem, HiddenQuitButton, HiddenQuitButtonByEnter, CloseBox };
 enum class Failure { Runtime, Provider, OutOfMemory, NotStd };
 
 } // namespace
@@ -150,6 +150,7 @@ void StartupTest::everyEndingGivesZeroAndDropsThePendingMember_data()
     QTest::newRow("退出系统 button") << int(Ending::ExitButton);
     QTest::newRow("退出系统 menu item") << int(Ending::MenuItem);
     QTest::newRow("hidden 退出系统 after 记录查询, by Space") << int(Ending::HiddenQuitButton);
+    QTest::newRow("hidden 退出系统 after 记录查询, by Enter") << int(Ending::HiddenQuitButtonByEnter);
     QTest::newRow("close box") << int(Ending::CloseBox);
 }
 
@@ -177,7 +178,8 @@ void StartupTest::everyEndingGivesZeroAndDropsThePendingMember()
             case Ending::MenuItem:
                 child<QAction>(objects, "N11")->trigger();
                 break;
-            case Ending::HiddenQuitButton: {
+            case Ending::HiddenQuitButton:
+            case Ending::HiddenQuitButtonByEnter: {
                 objects.mainWindow->activateWindow();
                 if (!QTest::qWaitForWindowActive(objects.mainWindow))
                     break;
@@ -185,7 +187,7 @@ void StartupTest::everyEndingGivesZeroAndDropsThePendingMember()
                 child<QAction>(objects, "N13")->trigger();
                 QWidget *focused = QApplication::focusWidget();
                 focusBeforeSpace = focused ? focused->objectName() : QString();
-                QTest::keyClick(focused, Qt::Key_Space);
+                QTest::keyClick(focused, Ending(ending) == Ending::HiddenQuitButton ? Qt::Key_Space : Qt::Key_Return);
                 break;
             }
             case Ending::CloseBox:
@@ -196,7 +198,7 @@ void StartupTest::everyEndingGivesZeroAndDropsThePendingMember()
     };
 
     QCOMPARE(runProgram(*qApp, hooks), 0);
-    if (Ending(ending) == Ending::HiddenQuitButton)
+    if (Ending(ending) == Ending::HiddenQuitButton || Ending(ending) == Ending::HiddenQuitButtonByEnter)
         QCOMPARE(focusBeforeSpace, QStringLiteral("BtnQuit"));
     QCOMPARE(folder.storedMemberCount(), kMembers.size());
     QVERIFY(dialogs.boxes.isEmpty());

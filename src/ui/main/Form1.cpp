@@ -11,6 +11,7 @@
 #include "ui_Form1.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QWindow>
 
 namespace {
@@ -30,6 +31,10 @@ Form1::Form1(store::MyDataModule &MyDataModule, QWidget *parent)
 {
     ui->setupUi(this);
     setFont(windowFont());
+    // As in a dialog, Enter presses the focused button (Qt does this only
+    // inside dialogs unless told).
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(true);
     move(kDesignedFrame.topLeft());
     resize(kDesignedFrame.size()); // the frame is added once the window system tells its size
 
