@@ -1,6 +1,7 @@
 // The member edit page in the main window: its tab order, the record
 // commands with the delete question, and the bound edits at work.
 #include "ProgramUnderTest.h"
+#include "StoredValues.h"
 #include "ui/main/bound/DBEdit.h"
 
 #include "store/RecordSet.h"
@@ -13,25 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
-#include <sqlite3.h>
 
-namespace {
-
-QString stored(const QString &registerPath, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(registerPath).constData(), &db);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-    QString value;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return value;
-}
-
-} // namespace
 
 class EditPageTest : public QObject {
     Q_OBJECT
@@ -138,7 +121,7 @@ void EditPageTest::pointsRowEditsNickname()
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("120"));
     click("BtnSave");
-    QCOMPARE(stored(program_->folder.registerPath(), QStringLiteral("SELECT 昵称 FROM Contact")), QStringLiteral("120"));
+    QCOMPARE(storedValue(program_->folder.registerPath(), QStringLiteral("SELECT 昵称 FROM Contact")), QStringLiteral("120"));
 }
 
 void EditPageTest::typingThenEscThenSavePostsUnchanged()
@@ -157,7 +140,7 @@ void EditPageTest::typingThenEscThenSavePostsUnchanged()
     click("BtnSave");
     QCOMPARE(program_->dialogs.boxes.size(), 0);
     QCOMPARE(set().state(), store::DataSetState::Browse);
-    QCOMPARE(stored(program_->folder.registerPath(), QStringLiteral("SELECT 姓名 FROM Contact")), QStringLiteral("张三"));
+    QCOMPARE(storedValue(program_->folder.registerPath(), QStringLiteral("SELECT 姓名 FROM Contact")), QStringLiteral("张三"));
 }
 
 void EditPageTest::menuSaveGathersFocusedEdit()
@@ -168,7 +151,7 @@ void EditPageTest::menuSaveGathersFocusedEdit()
     QTest::keyClicks(edit, QStringLiteral("010-1234"));
     find<QAction>("N9")->trigger();
     QCOMPARE(QApplication::focusWidget(), edit); // a menu command leaves the focus alone
-    QCOMPARE(stored(program_->folder.registerPath(), QStringLiteral("SELECT 家庭电话 FROM Contact")),
+    QCOMPARE(storedValue(program_->folder.registerPath(), QStringLiteral("SELECT 家庭电话 FROM Contact")),
              QStringLiteral("010-1234"));
 }
 
@@ -180,7 +163,7 @@ void EditPageTest::buttonClickWritesFocusedEditFirst()
     QTest::keyClicks(edit, QStringLiteral("M"));
     click("BtnNext"); // leaves the edit (writing it), then posts and moves
     QCOMPARE(find<QLineEdit>("DBEdit2")->text(), QStringLiteral("李四"));
-    QCOMPARE(stored(program_->folder.registerPath(), QStringLiteral("SELECT 性别 FROM Contact WHERE 姓名='张三'")),
+    QCOMPARE(storedValue(program_->folder.registerPath(), QStringLiteral("SELECT 性别 FROM Contact WHERE 姓名='张三'")),
              QStringLiteral("M"));
 }
 

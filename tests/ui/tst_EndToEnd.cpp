@@ -3,6 +3,7 @@
 // and the double click back to the edit page; the register file is checked
 // at the end.
 #include "ProgramUnderTest.h"
+#include "StoredValues.h"
 #include "ui/main/query/DBGrid.h"
 
 #include <QAction>
@@ -14,27 +15,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
-#include <sqlite3.h>
 
 namespace {
 
 // The rows of Contact as name|sex|mobile, in ID order.
 QStringList storedMembers(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT 姓名, 性别, 移动电话 FROM Contact ORDER BY ID", -1, &stmt, nullptr);
-    QStringList rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList cells;
-        for (int c = 0; c < 3; ++c)
-            cells << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
-        rows << cells.join(QLatin1Char('|'));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
+    return storedRows(path, QStringLiteral("SELECT 姓名, 性别, 移动电话 FROM Contact ORDER BY ID"));
 }
 
 } // namespace

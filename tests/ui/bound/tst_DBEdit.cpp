@@ -1,5 +1,6 @@
 // Bound edits over a small register with text, integer, 16-bit and
 // auto-increment columns.
+#include "StoredValues.h"
 #include "ui/main/bound/DBEdit.h"
 #include "ui/main/bound/DBText.h"
 
@@ -25,20 +26,6 @@ void exec(const QString &path, const char *sql)
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
     QVERIFY2(rc == SQLITE_OK, error);
     sqlite3_close(db);
-}
-
-QString queryOne(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    QString value;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return value;
 }
 
 } // namespace
@@ -141,7 +128,7 @@ void DBEditTest::typingStartsEditAndEscReloads()
     QCOMPARE(name->selectedText(), QStringLiteral("Ann"));
     QCOMPARE(set_->state(), store::DataSetState::Edit); // Esc leaves the state alone
     set_->next();                                        // nothing changed: the edit is dropped
-    QCOMPARE(queryOne(path_, "SELECT name FROM T WHERE ID=1"), QStringLiteral("Ann"));
+    QCOMPARE(storedValue(path_, QStringLiteral("SELECT name FROM T WHERE ID=1")), QStringLiteral("Ann"));
 }
 
 void DBEditTest::lengthLimitFollowsReopenedColumn()
@@ -193,7 +180,7 @@ void DBEditTest::leavingWritesBackAndPostStores()
     QTRY_VERIFY(button_->hasFocus());
     QCOMPARE(set_->fieldByName(QStringLiteral("NAME")).value().toString(), QStringLiteral("张三"));
     set_->post();
-    QCOMPARE(queryOne(path_, "SELECT name FROM T WHERE ID=1"), QStringLiteral("张三"));
+    QCOMPARE(storedValue(path_, QStringLiteral("SELECT name FROM T WHERE ID=1")), QStringLiteral("张三"));
 }
 
 void DBEditTest::invalidTextIsRefusedAndKept()
@@ -225,7 +212,7 @@ void DBEditTest::invalidTextIsRefusedAndKept()
     small->selectAll();
     QTest::keyClicks(small, QStringLiteral("7"));
     set_->post();
-    QCOMPARE(queryOne(path_, "SELECT small FROM T WHERE ID=1"), QStringLiteral("7"));
+    QCOMPARE(storedValue(path_, QStringLiteral("SELECT small FROM T WHERE ID=1")), QStringLiteral("7"));
 }
 
 void DBEditTest::readOnlyColumnStaysBrowsing()

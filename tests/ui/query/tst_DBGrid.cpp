@@ -1,5 +1,6 @@
 // The read-only grid over a small register: it shows the record set's rows,
 // moves its cursor, follows moves made elsewhere and never changes data.
+#include "StoredValues.h"
 #include "ui/main/query/DBGrid.h"
 #include "ui/main/query/RecordSetModel.h"
 
@@ -81,15 +82,7 @@ void DBGridTest::cleanup()
 
 int DBGridTest::memberCount() const
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path_).constData(), &db);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM Contact", -1, &stmt, nullptr);
-    sqlite3_step(stmt);
-    const int n = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return n;
+    return storedValue(path_, QStringLiteral("SELECT count(*) FROM Contact")).toInt();
 }
 
 void DBGridTest::showsFieldsAndCells()
