@@ -39,6 +39,7 @@ private slots:
 
     void showsCurrentRecordAndFollowsMoves();
     void typingStartsEditAndEscReloads();
+    void undoAfterPostStartsEdit();
     void lengthLimitFollowsReopenedColumn();
     void characterFilterDropsWhatTheKindRefuses();
     void leavingWritesBackAndPostStores();
@@ -128,6 +129,23 @@ void DBEditTest::typingStartsEditAndEscReloads()
     QCOMPARE(name->selectedText(), QStringLiteral("Ann"));
     QCOMPARE(set_->state(), store::DataSetState::Edit); // Esc leaves the state alone
     set_->next();                                        // nothing changed: the edit is dropped
+    QCOMPARE(storedValue(path_, QStringLiteral("SELECT name FROM T WHERE ID=1")), QStringLiteral("Ann"));
+}
+
+void DBEditTest::undoAfterPostStartsEdit()
+{
+    DBEdit *name = edit("edit_name");
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    name->setCursorPosition(3);
+    QTest::keyClick(name, Qt::Key_Y);
+    set_->post();
+    QCOMPARE(set_->state(), store::DataSetState::Browse);
+    // The edit still remembers the typing; undoing it is a change like any other.
+    QTest::keySequence(name, QKeySequence::Undo);
+    QCOMPARE(set_->state(), store::DataSetState::Edit);
+    QCOMPARE(name->text(), QStringLiteral("Ann"));
+    set_->post();
     QCOMPARE(storedValue(path_, QStringLiteral("SELECT name FROM T WHERE ID=1")), QStringLiteral("Ann"));
 }
 

@@ -10,9 +10,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -21,6 +24,12 @@ namespace {
 // Keys that change the text and so first put the record set into edit state.
 bool changesText(const QKeyEvent *event)
 {
+    // Qt's own editing shortcuts (undo, redo, deleting words and lines) too.
+    for (const auto key : {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Paste,
+                           QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+                           QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine})
+        if (event->matches(key))
+            return true;
     const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     switch (event->key()) {
     case Qt::Key_Backspace:
@@ -225,6 +234,25 @@ void DBEdit::reportWriteFailure(const std::exception &error)
             self->selectAll();
         }
     });
+}
+
+// Text dropped or pasted with the middle button changes the text as typing does.
+void DBEdit::dropEvent(QDropEvent *event)
+{
+    if (!startEdit()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dropEvent(event);
+}
+
+void DBEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() && !startEdit()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void DBEdit::contextMenuEvent(QContextMenuEvent *event)
