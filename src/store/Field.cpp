@@ -70,16 +70,20 @@ bool Field::isNull() const
 
 QString Field::displayText() const
 {
-    if (info_.kind == FieldKind::Blob) // never fetch a photo just to name it
-        return textOf(isNull() ? QVariant() : QVariant(QByteArray("x")));
-    return textOf(value());
+    return rowText(owner_.currentRow());
 }
 
 QString Field::editText() const
 {
-    if (info_.kind == FieldKind::Blob)
-        return displayText();
-    return textOf(value(), true);
+    return rowText(owner_.currentRow(), true);
+}
+
+QString Field::rowText(int row, bool forEditing) const
+{
+    // Large objects are only named: a photo is never fetched for that.
+    if (info_.kind == FieldKind::Blob || info_.kind == FieldKind::Memo)
+        return textOf(owner_.rowIsNull(row, *this) ? QVariant() : QVariant(QByteArray("x")));
+    return textOf(owner_.rowValue(row, *this), forEditing);
 }
 
 QString Field::textOf(const QVariant &value, bool forEditing) const

@@ -35,6 +35,8 @@ public:
     bool isNull() const;
     QString displayText() const;
     QString editText() const;
+    // The text of this field in any shown row (the grid), without moving.
+    QString rowText(int row, bool forEditing = false) const;
     // Text of a value of this field's kind, as the grid and the edits show it.
     QString textOf(const QVariant &value, bool forEditing = false) const;
     // Whether a bound edit lets this printable character through.

@@ -230,15 +230,15 @@ void RecordSet::clearPending()
     modified_ = false;
 }
 
+// Every change between browse, edit and insert starts with no pending row.
 void RecordSet::setState(DataSetState state)
 {
+    clearPending();
     state_ = state;
-    modified_ = false;
 }
 
 void RecordSet::beginInsert()
 {
-    clearPending();
     current_ = result_->rowCount(); // the new row is shown after the last one
     bof_ = eof_ = false;
     setState(DataSetState::Insert);
@@ -265,7 +265,6 @@ void RecordSet::edit()
     }
     checkBrowseMode();
     checkCanModify();
-    clearPending();
     setState(DataSetState::Edit);
     notify(DataEvent::StateChanged);
     notify(DataEvent::DataSetChanged);
@@ -289,7 +288,6 @@ void RecordSet::post()
     else if (!values.empty())
         result_->updateRow(current_, values);
 
-    clearPending();
     bof_ = eof_ = false;
     setState(DataSetState::Browse);
     notify(DataEvent::StateChanged);
@@ -302,7 +300,6 @@ void RecordSet::cancel()
         return;
     if (state_ == DataSetState::Insert)
         current_ = result_->rowCount() - 1;
-    clearPending();
     bof_ = eof_ = current_ < 0;
     setState(DataSetState::Browse);
     notify(DataEvent::StateChanged);
@@ -320,7 +317,6 @@ void RecordSet::remove()
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     result_->deleteRow(current_);
     const bool wasEditing = state_ == DataSetState::Edit;
-    clearPending();
     setState(DataSetState::Browse);
     current_ = std::min(current_, result_->rowCount() - 1);
     bof_ = eof_ = current_ < 0;

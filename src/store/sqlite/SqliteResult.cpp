@@ -71,21 +71,28 @@ void appendFromStatement(QByteArray &out, sqlite3_stmt *stmt, int column, bool l
 }
 
 // Skips to cell `column` of an encoded row and returns its offset.
+// The offset of the cell after the one at `pos`.
+qsizetype nextCell(const QByteArray &row, qsizetype pos)
+{
+    const auto type = RawValue::Type(row.at(pos++));
+    if (type == RawValue::Integer || type == RawValue::Real) {
+        pos += 8;
+    } else if (type == RawValue::Text || type == RawValue::Blob) {
+        quint32 n;
+        std::memcpy(&n, row.constData() + pos, 4);
+        pos += 4 + n;
+    } else if (type == RawValue::LazyBlob) {
+        pos += 4;
+    }
+    return pos;
+}
+
+// Skips to cell `column` of an encoded row and returns its offset.
 qsizetype cellOffset(const QByteArray &row, int column)
 {
     qsizetype pos = 0;
-    for (int i = 0; i < column; ++i) {
-        const auto type = RawValue::Type(row.at(pos++));
-        if (type == RawValue::Integer || type == RawValue::Real) {
-            pos += 8;
-        } else if (type == RawValue::Text || type == RawValue::Blob) {
-            quint32 n;
-            std::memcpy(&n, row.constData() + pos, 4);
-            pos += 4 + n;
-        } else if (type == RawValue::LazyBlob) {
-            pos += 4;
-        }
-    }
+    for (int i = 0; i < column; ++i)
+        pos = nextCell(row, pos);
     return pos;
 }
 
@@ -377,11 +384,8 @@ std::vector<RawValue> SqliteResult::rawRow(int row) const
 {
     std::vector<RawValue> values;
     const QByteArray &encoded = rows_.at(size_t(row));
-    qsizetype pos = 0;
-    for (size_t c = 0; c < columns_.size(); ++c) {
-        pos = cellOffset(encoded, int(c)) ;
+    for (qsizetype pos = 0; values.size() < columns_.size(); pos = nextCell(encoded, pos))
         values.push_back(decodeCell(encoded, pos));
-    }
     return values;
 }
 

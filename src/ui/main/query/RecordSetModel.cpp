@@ -30,16 +30,8 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
     const store::Field &field = set->field(index.column());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: {
-        const auto kind = field.kind();
-        if (kind == store::FieldKind::Blob || kind == store::FieldKind::Memo) // never fetch a photo to name it
-            return field.textOf(set->rowIsNull(index.row(), field) ? QVariant() : QVariant(QByteArray("x")));
-        try {
-            return field.textOf(set->rowValue(index.row(), field), role == Qt::EditRole);
-        } catch (const std::exception &) {
-            return QVariant(); // a row another process removed meanwhile
-        }
-    }
+    case Qt::EditRole:
+        return field.rowText(index.row(), role == Qt::EditRole);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue((field.isNumeric() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     default:
