@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -34,6 +35,22 @@ public:
     {
         runBox(QMessageBox::Critical, QStringLiteral("Application Error"), text, QMessageBox::Ok, QMessageBox::Ok,
                QMessageBox::Ok);
+    }
+
+    std::optional<QString> chooseFile(const FileRequest &request) override
+    {
+        QFileDialog dialog(request.parent);
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        // Any name is accepted as typed: the commands report what they cannot open.
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setNameFilter(request.nameFilters);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        if (!request.startName.isEmpty())
+            dialog.selectFile(request.startName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
     }
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+
+class QWidget;
 
 // The program's message boxes behind one small interface, so that tests can
 // answer them without a person (see tests/ui/support/FakeDialogs.h).
@@ -16,6 +19,18 @@ public:
     virtual bool confirmWarning(const QString &text) = 0;
     // "Application Error" with the critical icon and OK, owned by no window.
     virtual void fatal(const QString &text) = 0;
+
+    // What a file chooser is asked to show.
+    struct FileRequest {
+        bool save;              // a save dialog, else an open dialog
+        QString nameFilters;    // Qt's form: "text (patterns);;…"
+        QString defaultSuffix;  // added to a name typed without extension
+        QString startName;      // the name chosen last, or empty
+        QWidget *parent;
+    };
+    // The open or save dialog: the accepted full file name, or nothing when
+    // cancelled. No overwrite prompt, no check that the file exists.
+    virtual std::optional<QString> chooseFile(const FileRequest &request) = 0;
 
     // The boxes in use: the real message boxes unless others were installed.
     static Dialogs &current();

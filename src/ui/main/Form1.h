@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDialog.h"
 #include "store/DataLink.h"
 
 #include <QMainWindow>
@@ -37,6 +38,10 @@ public:
 
     // The link between the shared record set and every bound control.
     store::DataSource DataSource1{QStringLiteral("DataSource1")};
+
+    // The two file choosers, shared by the photo and the backup commands.
+    FileDialog OpenDialog1{FileDialog::Mode::Open};
+    FileDialog SaveDialog1{FileDialog::Mode::Save, QStringLiteral("xml")};
 
 public slots:
     void N13Click();

@@ -33,6 +33,12 @@ void FakeDialogs::fatal(const QString &text)
     record(Kind::Fatal, QStringLiteral("Application Error"), text);
 }
 
+std::optional<QString> FakeDialogs::chooseFile(const FileRequest &request)
+{
+    fileRequests.append(request);
+    return files.isEmpty() ? std::nullopt : files.takeFirst();
+}
+
 QStringList FakeDialogs::texts(Kind kind) const
 {
     QStringList result;
