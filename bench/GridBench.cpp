@@ -1,11 +1,14 @@
-// Figures of the query page's grid on a large register: how long opening the
-// full statement, running a pattern query and jumping to the last row take
-// with the grid showing the result (each step ends with the grid painted),
-// beside the same statements stepped through the SQLite C library alone.
-// The grid asks only for the cells on screen, so its share stays flat as the
-// register grows. Prints figures only.
+// Figures of the query page's grid on a large register: opening the full
+// statement, running a pattern query and jumping to the last row, each step
+// ending with the grid painted; beside SQLite alone stepping the statement the
+// store sends (photo lengths only) and the statement as written (every photo
+// read). The grid asks only for the cells on screen, so its share stays flat
+// as the register grows. Each figure is the median [min-max] of several
+// samples, all in this one process; the register comes from the bench cache.
 //
-//   grid-bench [-n N]
+//   grid-bench [-n MEMBERS] [--photo BYTES] [--samples S]
+
+#include "BenchSupport.h"
 
 #include "ui/main/QueryPage.h"
 #include "ui/main/query/DBGrid.h"
@@ -13,93 +16,36 @@
 #include "store/Connection.h"
 #include "store/DataLink.h"
 #include "store/RecordSet.h"
-#include "store/RegisterFile.h"
 #include "store/sqlite/SqliteConnection.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 #include <cstdio>
-#include <cstring>
-#include <sqlite3.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
-
-const char *const kAll = "select * from Contact";
-const char *const kPattern = "select * from Contact where 姓名 like '%%x%%'";
-
-void buildRegister(const QString &path, int members)
-{
-    store::createRegister(path);
-    sqlite3 *db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Contact (姓名, 性别, 生日, 住址, 移动电话, 电子邮件, QQ) "
-                       "VALUES (?, '男', '1990-01-01', '北京市海淀区中关村大街1号', ?, ?, ?)",
-                       -1, &insert, nullptr);
-    for (int i = 0; i < members; ++i) {
-        // One member in ten has an x in the name, for the pattern query.
-        const QByteArray name = (i % 10 == 0 ? QStringLiteral("x会员%1") : QStringLiteral("会员%1")).arg(i).toUtf8();
-        const QByteArray mobile = QByteArray::number(13800000000LL + i);
-        const QByteArray mail = "member" + QByteArray::number(i) + "@example.com";
-        const QByteArray qq = QByteArray::number(100000 + i);
-        sqlite3_bind_text(insert, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, mobile.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, mail.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, qq.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-double rawMs(const QString &path, const char *sql)
-{
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    long long bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-            bytes += sqlite3_column_bytes(stmt, c);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return double(timer.nsecsElapsed()) / 1e6 + (bytes < 0 ? 1 : 0);
-}
-
-long peakKb()
-{
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
 
 // Runs `step` and paints the grid; returns the milliseconds of both.
 template <typename F>
 double timed(DBGrid &grid, F step)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const long long start = bench::nowNs();
     step();
     grid.viewport()->repaint();
     QCoreApplication::processEvents();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return bench::millisecondsSince(start);
+}
+
+void printLine(const char *step, long long rows, const bench::Stats &grid, const bench::Stats *sent,
+               const bench::Stats *full)
+{
+    char ratio[16] = "-";
+    if (sent && sent->median > 0)
+        std::snprintf(ratio, sizeof ratio, "%.2f", grid.median / sent->median);
+    std::printf("%-26s %8lld %24s %24s %24s %7s\n", step, rows, bench::format(grid).c_str(),
+                sent ? bench::format(*sent).c_str() : "-", full ? bench::format(*full).c_str() : "-", ratio);
 }
 
 } // namespace
@@ -108,15 +54,17 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int members = 100000;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-n") == 0)
-            members = std::atoi(argv[i + 1]);
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Contact.db"));
-    std::printf("building a register of %d members...\n", members);
-    buildRegister(path, members);
+    const bench::Options options = bench::parseOptions(argc, argv);
+    if (!options.valid || options.sizes.size() > 1 || options.photos.size() > 1 || !options.pragmas.empty()) {
+        std::fprintf(stderr, "usage: grid-bench [-n MEMBERS (default 100k)] [--photo BYTES (default 0)] "
+                             "[--samples S (default 5)]\n");
+        return options.help ? 0 : 2;
+    }
+    const long long members = options.sizes.empty() ? 100000 : options.sizes[0];
+    const int photo = options.photos.empty() ? 0 : options.photos[0];
+    const int samples = options.samples;
+    const QString path = bench::registerFile(members, photo);
+    const QString all = QStringLiteral("select * from Contact"), pattern = bench::patternStatement();
 
     store::Connection connection(QStringLiteral("ADOConnection1"),
                                  std::make_unique<store::sqlite::SqliteConnection>(path));
@@ -129,22 +77,32 @@ int main(int argc, char **argv)
     grid.show();
     QCoreApplication::processEvents();
 
-    const double open = timed(grid, [&] { replaceStatement(set, QString::fromUtf8(kAll)); });
-    const int all = set.recordCount();
-    const double pattern = timed(grid, [&] { replaceStatement(set, QString::fromUtf8(kPattern)); });
-    const int found = set.recordCount();
-    timed(grid, [&] { replaceStatement(set, QString::fromUtf8(kAll)); });
-    const double toEnd = timed(grid, [&] {
-        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-        QCoreApplication::sendEvent(&grid, &end);
-    });
+    std::vector<double> open, query, toEnd, sentAll, fullAll, sentPattern, fullPattern;
+    long long allRows = 0, foundRows = 0;
+    for (int i = 0; i < samples; ++i) {
+        open.push_back(timed(grid, [&] { replaceStatement(set, all); }));
+        allRows = set.recordCount();
+        toEnd.push_back(timed(grid, [&] {
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::sendEvent(&grid, &end);
+        }));
+        query.push_back(timed(grid, [&] { replaceStatement(set, pattern); }));
+        foundRows = set.recordCount();
+        sentAll.push_back(bench::stepWithSqlite(path, bench::statementAsSent(path, all)).ms);
+        fullAll.push_back(bench::stepWithSqlite(path, all).ms);
+        sentPattern.push_back(bench::stepWithSqlite(path, bench::statementAsSent(path, pattern)).ms);
+        fullPattern.push_back(bench::stepWithSqlite(path, pattern).ms);
+    }
 
-    std::printf("%-34s %12s %12s\n", "step (rows)", "grid ms", "sqlite3 ms");
-    std::printf("%-34s %12.1f %12.1f\n", QStringLiteral("open all (%1)").arg(all).toUtf8().constData(), open,
-                rawMs(path, kAll));
-    std::printf("%-34s %12.1f %12.1f\n", QStringLiteral("pattern query (%1)").arg(found).toUtf8().constData(), pattern,
-                rawMs(path, kPattern));
-    std::printf("%-34s %12.1f %12s\n", "Ctrl+End to the last row", toEnd, "-");
-    std::printf("peak memory of the whole run: %.1f MiB\n", peakKb() / 1024.0);
+    std::printf("grid-bench: %lld members, %s; median [min-max] of %d samples in one process\n", members,
+                photo ? qPrintable(QStringLiteral("photo %1 bytes").arg(photo)) : "no photos", samples);
+    std::printf("%-26s %8s %24s %24s %24s %7s\n", "step", "rows", "grid ms", "sqlite3 as sent ms",
+                "sqlite3 as written ms", "x sent");
+    const bench::Stats sa = bench::summarise(sentAll), fa = bench::summarise(fullAll);
+    const bench::Stats sp = bench::summarise(sentPattern), fp = bench::summarise(fullPattern);
+    printLine("open all", allRows, bench::summarise(open), &sa, &fa);
+    printLine("pattern query", foundRows, bench::summarise(query), &sp, &fp);
+    printLine("Ctrl+End to the last row", allRows, bench::summarise(toEnd), nullptr, nullptr);
+    std::printf("peak memory of the whole run: %.1f MiB\n", bench::statusKb("VmHWM") / 1024.0);
     return 0;
 }
