@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the program's artwork: the twelve 16x16 menu pictures of the image
-list, the program icon in three sizes (PNG files and one .ico) and the About
-box picture. Run it again after changing a drawing; the build only uses the
-files it writes. Pure standard library, so it runs anywhere Python 3 does.
+list, the program icon (PNG files in the sizes of the Windows .ico and of the
+desktop's icon theme, and the .ico itself) and the About box picture. Run it
+again after changing a drawing; the build only uses the files it writes. Pure
+standard library, so it runs anywhere Python 3 does.
 
 Every picture is drawn in its own design units with simple shapes; each pixel
 is sampled 4x4 times, which gives smooth edges at 16 pixels.
@@ -373,10 +374,11 @@ def main():
         write(os.path.join(list_dir, '%02d.png' % index), png_bytes(c))
 
     icons = []
-    for size in (16, 32, 48):
+    for size in (16, 32, 48, 64, 128, 256):
         c = Canvas(size, 48)
         main_icon(c)
-        icons.append(c)
+        if size <= 48:  # the .ico keeps its three classic sizes
+            icons.append(c)
         write(os.path.join(HERE, 'mainicon-%d.png' % size), png_bytes(c))
     write(os.path.join(HERE, 'mainicon.ico'), ico_bytes(icons))
 

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   fonts-noto-cjk
   xvfb xauth
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -1,4 +1,5 @@
 // Creates an empty member register at the path given (data/Contact.db by default).
+#include "CommandLine.h"
 #include "store/Errors.h"
 #include "store/MyDataModule.h"
 #include "store/RegisterFile.h"
@@ -10,8 +11,14 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString path = args.size() > 1 ? args.at(1) : QString::fromLatin1(store::kRegisterPath);
+    CommandLine commandLine(QStringLiteral("Creates an empty member register; never touches an existing file."));
+    commandLine.addPositionalArgument(QStringLiteral("path"),
+                                      QStringLiteral("Where to create it (default: data/Contact.db)."),
+                                      QStringLiteral("[path]"));
+    if (const auto exitCode = commandLine.read(app.arguments()))
+        return *exitCode;
+    const QStringList args = commandLine.positionalArguments();
+    const QString path = args.isEmpty() ? QString::fromLatin1(store::kRegisterPath) : args.first();
     try {
         store::createRegister(path);
     } catch (const store::Error &e) {
