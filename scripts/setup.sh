@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev libjpeg62-turbo-dev
+  libpq-dev postgresql
   libgtest-dev
   fonts-noto-cjk
   xvfb xauth

@@ -5,7 +5,12 @@
 namespace store {
 
 MyDataModule::MyDataModule(const Reporter &report, const QString &path, int busyTimeoutMs)
-    : ADOConnection1(QStringLiteral("ADOConnection1"), std::make_unique<sqlite::SqliteConnection>(path, busyTimeoutMs)),
+    : MyDataModule(report, std::make_unique<sqlite::SqliteConnection>(path, busyTimeoutMs))
+{
+}
+
+MyDataModule::MyDataModule(const Reporter &report, std::unique_ptr<ProviderConnection> provider)
+    : ADOConnection1(QStringLiteral("ADOConnection1"), std::move(provider)),
       ADOQuery1(QStringLiteral("ADOQuery1"), ADOConnection1)
 {
     try {

@@ -21,6 +21,8 @@ public:
 
     explicit MyDataModule(const Reporter &report, const QString &path = QString::fromLatin1(kRegisterPath),
                           int busyTimeoutMs = 5000);
+    // The same over any provider (a register on a server).
+    MyDataModule(const Reporter &report, std::unique_ptr<ProviderConnection> provider);
     ~MyDataModule();
 
     Connection ADOConnection1;

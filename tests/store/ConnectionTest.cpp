@@ -98,9 +98,9 @@ const StartFailureCase kStartFailures[] = {
      QStringLiteral("no such table: Contact"), 1},
 };
 
-class StartFailure : public ::testing::TestWithParam<StartFailureCase> {};
+class FileStartFailure : public ::testing::TestWithParam<StartFailureCase> {};
 
-TEST_P(StartFailure, IsReportedAndLeavesTheRecordSetClosedAndTheFolderAsItWas)
+TEST_P(FileStartFailure, IsReportedAndLeavesTheRecordSetClosedAndTheFolderAsItWas)
 {
     const StartFailureCase &c = GetParam();
     QTemporaryDir dir;
@@ -126,13 +126,13 @@ TEST_P(StartFailure, IsReportedAndLeavesTheRecordSetClosedAndTheFolderAsItWas)
     EXPECT_EQ(FolderSnapshot::take(dir.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartFailure, ::testing::ValuesIn(kStartFailures),
+INSTANTIATE_TEST_SUITE_P(Cases, FileStartFailure, ::testing::ValuesIn(kStartFailures),
                          [](const ::testing::TestParamInfo<StartFailureCase> &info) {
                              return std::string(info.param.label);
                          });
 
 // The errors are the provider's, with no record set name in front.
-TEST(Connection, FailureIsAProviderErrorWithTheProvidersText)
+TEST(FileConnection, FailureIsAProviderErrorWithTheProvidersText)
 {
     QTemporaryDir dir;
     store::Connection connection(QStringLiteral("ADOConnection1"),
@@ -152,7 +152,8 @@ TEST(DataModule, OpensTheStartStatementWithoutReports)
     QTemporaryDir dir;
     const QString path = makeRegister(dir, {QStringLiteral("张三"), QStringLiteral("李四")});
     QStringList reports;
-    store::MyDataModule module([&reports](const std::exception &e) { reports << QString::fromUtf8(e.what()); }, path);
+    store::MyDataModule module([&reports](const std::exception &e) { reports << QString::fromUtf8(e.what()); },
+                               providerFor(path));
     EXPECT_TRUE(reports.isEmpty()) << str(reports.join(QLatin1Char('|')));
     ASSERT_TRUE(module.ADOQuery1.isOpen());
     EXPECT_EQ(module.ADOQuery1.recordCount(), 2);
@@ -163,7 +164,7 @@ TEST(DataModule, OpensTheStartStatementWithoutReports)
 
 // A start without the file leaves a closed record set; once the file is
 // there, opening the record set connects again and succeeds.
-TEST(DataModule, RecordSetOpenRetriesAFailedConnection)
+TEST(FileDataModule, RecordSetOpenRetriesAFailedConnection)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Contact.db"));
@@ -193,7 +194,7 @@ TEST(DataModule, DestructionDropsAPendingEdit)
     QTemporaryDir dir;
     const QString path = makeRegister(dir, {QStringLiteral("张三")});
     {
-        store::MyDataModule module([](const std::exception &e) { ADD_FAILURE() << e.what(); }, path);
+        store::MyDataModule module([](const std::exception &e) { ADD_FAILURE() << e.what(); }, providerFor(path));
         module.ADOQuery1.edit();
         module.ADOQuery1.fieldByName(QStringLiteral("姓名")).setValue(QStringLiteral("改过"));
         module.ADOQuery1.append();

@@ -27,7 +27,7 @@ private:
 const QLocale kChina(QLocale::Chinese, QLocale::China);
 
 // One row of every kind the conversions care about, open in edit state.
-class KindsTable : public ::testing::Test {
+class FileKindsTable : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -59,7 +59,7 @@ struct ConversionCase {
 
 void PrintTo(const ConversionCase &c, std::ostream *os) { *os << c.field << " <- '" << c.text << "'"; }
 
-class Conversion : public KindsTable, public ::testing::WithParamInterface<ConversionCase> {};
+class FileConversion : public FileKindsTable, public ::testing::WithParamInterface<ConversionCase> {};
 
 QVariant n(qlonglong v) { return QVariant(v); }
 QVariant d(double v) { return QVariant(v); }
@@ -121,7 +121,7 @@ const ConversionCase kConversions[] = {
 };
 // clang-format on
 
-TEST_P(Conversion, StoresTheValueOrRefusesWithTheExactMessage)
+TEST_P(FileConversion, StoresTheValueOrRefusesWithTheExactMessage)
 {
     const ConversionCase &c = GetParam();
     ChangeRecorder recorder;
@@ -160,7 +160,7 @@ TEST_P(Conversion, StoresTheValueOrRefusesWithTheExactMessage)
     EXPECT_EQ(reread.value(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(kConversions),
+INSTANTIATE_TEST_SUITE_P(Cases, FileConversion, ::testing::ValuesIn(kConversions),
                          [](const ::testing::TestParamInfo<ConversionCase> &info) {
                              std::string name = info.param.field;
                              if (name == "年龄")
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(kConversions),
 // What a field shows for editing reads back as the same value, also in
 // locales whose short date has a two-digit year or whose decimal separator
 // is a comma.
-TEST_F(KindsTable, EditTextReadsBackAsTheSameValue)
+TEST_F(FileKindsTable, EditTextReadsBackAsTheSameValue)
 {
     const QLocale locales[] = {kChina, QLocale(QLocale::English, QLocale::UnitedStates),
                                QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedKingdom)};
@@ -185,7 +185,7 @@ TEST_F(KindsTable, EditTextReadsBackAsTheSameValue)
     }
 }
 
-TEST_F(KindsTable, NumbersAndDatesShowInTheLocalesFormat)
+TEST_F(FileKindsTable, NumbersAndDatesShowInTheLocalesFormat)
 {
     EXPECT_EQ(str(field(QStringLiteral("d")).displayText()), "2020/1/2 03:04:05");
     EXPECT_EQ(str(field(QStringLiteral("f")).displayText()), "1.25");
@@ -204,7 +204,7 @@ TEST_F(KindsTable, NumbersAndDatesShowInTheLocalesFormat)
 
 // Assigning outside edit and insert state is refused with the record set's
 // name in front; nothing changes.
-TEST_F(KindsTable, AssigningWhileBrowsingIsRefused)
+TEST_F(FileKindsTable, AssigningWhileBrowsingIsRefused)
 {
     for (auto assign : std::initializer_list<std::function<void()>>{
              [&] { field(QStringLiteral("i")).setValue(5); },
@@ -248,9 +248,10 @@ TEST_F(ContactFields, TheAutoIncrementIdCannotBeModified)
         EXPECT_FALSE(id.canModify());
         const QVariant before = id.value();
         recorder.take();
-        EXPECT_EQ(str(errorOf([&] { id.setValue(99); })), "Field 'ID' cannot be modified");
-        EXPECT_EQ(str(errorOf([&] { id.setAsString(QStringLiteral("99")); })), "Field 'ID' cannot be modified");
-        EXPECT_EQ(str(errorOf([&] { id.clear(); })), "Field 'ID' cannot be modified");
+        const QString refused = QStringLiteral("Field '%1' cannot be modified").arg(folded(QStringLiteral("ID")));
+        EXPECT_EQ(errorOf([&] { id.setValue(99); }), refused);
+        EXPECT_EQ(errorOf([&] { id.setAsString(QStringLiteral("99")); }), refused);
+        EXPECT_EQ(errorOf([&] { id.clear(); }), refused);
         EXPECT_EQ(id.value(), before);
         EXPECT_FALSE(s->rs.modified());
         EXPECT_TRUE(recorder.take().isEmpty());
@@ -272,7 +273,7 @@ TEST_F(ContactFields, NamesMatchWithoutRegardToCase)
         SCOPED_TRACE(c.asked);
         const QString asked = QString::fromUtf8(c.asked);
         if (c.found) {
-            EXPECT_EQ(str(s->rs.fieldByName(asked).name()), c.found);
+            EXPECT_EQ(s->rs.fieldByName(asked).name(), folded(QString::fromUtf8(c.found)));
             EXPECT_EQ(s->rs.findField(asked), &s->rs.fieldByName(asked));
         } else {
             EXPECT_EQ(str(errorOf([&] { s->rs.fieldByName(asked); })),
@@ -306,7 +307,7 @@ struct CharacterCase {
     const char *refused;
 };
 
-TEST_F(KindsTable, AcceptsCharactersByKind)
+TEST_F(FileKindsTable, AcceptsCharactersByKind)
 {
     // clang-format off
     const CharacterCase cases[] = {

@@ -1,8 +1,15 @@
 #pragma once
 
-// Small helpers shared by the store tests: throw-away databases in a
-// temporary folder, a raw SQLite connection beside the store's own, and a
-// recorder of data-change notifications.
+// Small helpers shared by the store tests: throw-away registers on either
+// store, a raw connection beside the store's own, and a recorder of
+// data-change notifications.
+//
+// The same tests run against both stores: the environment variable
+// STORE_TEST_BACKEND ("sqlite", the default, or "postgres") picks the store,
+// and CTest runs the suite once for each. On the server every register is a
+// fresh schema of the test run's private server; its "path" is the libpq
+// connection string that selects that schema. Suites named File* only make
+// sense for register files, suites named Server* only on the server.
 
 #include "store/Connection.h"
 #include "store/DataLink.h"
@@ -17,6 +24,8 @@
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+
+struct pg_conn;
 #include <vector>
 
 namespace storetest {
@@ -24,8 +33,22 @@ namespace storetest {
 // gtest prints std::string well; QString not at all.
 inline std::string str(const QString &s) { return s.toStdString(); }
 
-// A raw sqlite3 connection to a test database, for building tables the
-// Contact schema does not have and for acting as "another program".
+bool onServer();
+// The text a case expects on the current store.
+inline QString onStore(const QString &sqliteText, const QString &serverText)
+{
+    return onServer() ? serverText : sqliteText;
+}
+// A column name as the store reports it: the server folds unquoted ASCII
+// names to lower case.
+QString folded(const QString &name);
+// The connection string of the test run's server ("" for register files).
+QString serverConninfo();
+// A provider connection to a register of the current store.
+std::unique_ptr<store::ProviderConnection> providerFor(const QString &path, int busyTimeoutMs = 5000);
+
+// A raw connection to a test database, for building tables the Contact schema
+// does not have and for acting as "another program": sqlite3 or libpq.
 class RawDb {
 public:
     explicit RawDb(const QString &path, bool create = false);
@@ -36,7 +59,9 @@ public:
     sqlite3 *handle() const { return db_; }
     // Runs statements; fails the test (and throws) on error.
     void exec(const QString &sql);
-    // Runs statements; returns SQLite's result code instead of failing.
+    // Runs one statement with values for its "?" marks.
+    void exec(const QString &sql, const QVariantList &values);
+    // Runs statements; returns 0 on success instead of failing.
     int tryExec(const QString &sql);
     // First column of the first row, or a null QVariant.
     QVariant scalar(const QString &sql);
@@ -47,6 +72,7 @@ public:
 
 private:
     sqlite3 *db_ = nullptr;
+    pg_conn *pg_ = nullptr;
 };
 
 // The store's connection and a record set over it, as the data module has
@@ -94,7 +120,8 @@ public:
 
 private:
     static int traced(unsigned type, void *context, void *statement, void *text);
-    sqlite3 *db_;
+    store::Connection &connection_;
+    sqlite3 *db_ = nullptr;
     QStringList statements_;
 };
 
@@ -110,8 +137,12 @@ struct FolderSnapshot {
 };
 std::ostream &operator<<(std::ostream &os, const FolderSnapshot &snapshot);
 
-// A register with the Contact schema at <dir>/Contact.db.
+// A register with the Contact schema: <dir>/Contact.db, or a new schema on
+// the server.
 QString makeRegister(const QTemporaryDir &dir, const QStringList &names = {});
+// An empty database for tables of a test's own: <dir>/<fileName>, or a new
+// schema on the server.
+QString freshDatabase(const QTemporaryDir &dir, const QString &fileName);
 
 // The stored names of Contact in ID order, joined by ",".
 QString storedNames(const QString &path);
