@@ -30,7 +30,13 @@ void print(std::FILE *stream, const QString &text)
 CommandLine::CommandLine(const QString &description)
     : m_help(m_parser.addHelpOption())
     , m_version(m_parser.addVersionOption())
+    , m_server(QStringLiteral("server"),
+               QStringLiteral("Use the register on a PostgreSQL server instead of data/Contact.db. <connection> is a "
+                              "libpq connection string such as \"host=desk1 dbname=club user=frontdesk\"; the "
+                              "password comes from ~/.pgpass or PGPASSWORD. Wins over data/Contact.server."),
+               QStringLiteral("connection"))
 {
+    m_parser.addOption(m_server);
     QCoreApplication::setApplicationVersion(QStringLiteral(MEMBER_REGISTER_VERSION));
     m_parser.setApplicationDescription(description);
     // Qt's own options are single-dash words (-platform, -style); read them as
@@ -42,6 +48,18 @@ void CommandLine::addPositionalArgument(const QString &name, const QString &desc
 {
     m_parser.addPositionalArgument(name, description, syntax);
     ++m_positionalCount;
+}
+
+std::optional<QString> CommandLine::server() const
+{
+    return value(m_server.names().first());
+}
+
+std::optional<QString> CommandLine::value(const QString &name) const
+{
+    if (!m_parser.isSet(name))
+        return std::nullopt;
+    return m_parser.value(name);
 }
 
 std::optional<int> CommandLine::answerHelpOrVersion(int argc, char **argv)

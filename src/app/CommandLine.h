@@ -32,6 +32,14 @@ public:
 
     QStringList positionalArguments() const { return m_parser.positionalArguments(); }
 
+    // --server "<libpq connection string>": the register on a PostgreSQL
+    // server; given, it wins over data/Contact.server.
+    std::optional<QString> server() const;
+
+    // An option of one program only, and its value when it was given.
+    void addOption(const QCommandLineOption &option) { m_parser.addOption(option); }
+    std::optional<QString> value(const QString &name) const;
+
 private:
     std::optional<int> printHelpOrVersion(const QString &program);
     int refuse(const QString &program, const QString &why) const;
@@ -39,5 +47,6 @@ private:
     QCommandLineParser m_parser;
     QCommandLineOption m_help;
     QCommandLineOption m_version;
+    QCommandLineOption m_server;
     qsizetype m_positionalCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "FatalError.h"
 #include "store/MyDataModule.h"
+#include "store/RegisterLocation.h"
 #include "ui/about/AboutBox.h"
 #include "ui/main/Artwork.h"
 #include "ui/main/ErrorBox.h"
@@ -10,7 +11,7 @@
 #include <QApplication>
 #include <memory>
 
-int runProgram(QApplication &app, const StartupHooks &hooks)
+int runProgram(QApplication &app, const StartupHooks &hooks, const std::optional<QString> &server)
 {
     // The application name, not the display name: Qt would append a display
     // name to every window title.
@@ -30,7 +31,8 @@ int runProgram(QApplication &app, const StartupHooks &hooks)
     std::unique_ptr<AboutBox> aboutBox;
     try {
         // Failures to connect and to open are shown as they happen; start-up goes on.
-        dataModule = std::make_unique<store::MyDataModule>([](const std::exception &e) { showError(e); });
+        dataModule = std::make_unique<store::MyDataModule>([](const std::exception &e) { showError(e); },
+                                                           store::registerProvider(server));
         objects.dataModule = dataModule.get();
         reached(StartupStep::DataModuleCreated);
 

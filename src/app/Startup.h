@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <functional>
+#include <optional>
 
 class QApplication;
 class Form1;
@@ -38,4 +40,5 @@ struct StartupHooks {
 // that order, shows the main window, runs the message loop and then destroys
 // the three last-created first. Returns the exit code: 0 after a normal end,
 // 1 after the fatal error box (an error that left start-up).
-int runProgram(QApplication &app, const StartupHooks &hooks = {});
+// `server` is the --server connection string, when one was given.
+int runProgram(QApplication &app, const StartupHooks &hooks = {}, const std::optional<QString> &server = std::nullopt);

@@ -1,30 +1,71 @@
-// Creates an empty member register at the path given (data/Contact.db by default).
+// Creates an empty member register: a file (data/Contact.db by default), or
+// the Contact table on a PostgreSQL server, optionally copied from a file.
 #include "CommandLine.h"
 #include "store/Errors.h"
 #include "store/MyDataModule.h"
 #include "store/RegisterFile.h"
+#include "store/postgres/PgRegister.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 
+namespace {
+
+void say(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+int refuse(const char *why)
+{
+    std::fprintf(stderr, "create-register: %s\nTry 'create-register --help' for more information.\n", why);
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    CommandLine commandLine(QStringLiteral("Creates an empty member register; never touches an existing file."));
+    CommandLine commandLine(QStringLiteral(
+        "Creates an empty member register; never touches an existing file or table. With --server it makes the "
+        "Contact table on a PostgreSQL server, and with --from also copies a register file's members to it."));
     commandLine.addPositionalArgument(QStringLiteral("path"),
                                       QStringLiteral("Where to create it (default: data/Contact.db)."),
                                       QStringLiteral("[path]"));
+    commandLine.addOption(QCommandLineOption(
+        QStringLiteral("from"),
+        QStringLiteral("With --server: copy the members of this register file, IDs and photos unchanged, in one "
+                       "transaction."),
+        QStringLiteral("file")));
     if (const auto exitCode = commandLine.read(app.arguments()))
         return *exitCode;
     const QStringList args = commandLine.positionalArguments();
-    const QString path = args.isEmpty() ? QString::fromLatin1(store::kRegisterPath) : args.first();
+    const std::optional<QString> server = commandLine.server();
+    const std::optional<QString> from = commandLine.value(QStringLiteral("from"));
+    if (from && !server)
+        return refuse("--from copies to a server: give --server as well.");
+    if (server && !args.isEmpty())
+        return refuse("a path and --server exclude each other.");
     try {
-        store::createRegister(path);
+        if (server && from) {
+            const int copied = store::postgres::copyRegisterToServer(*from, *server, [](int done, int total) {
+                say(QStringLiteral("Copied %1 of %2 members…").arg(done).arg(total));
+            });
+            say(QStringLiteral("Copied %1 members from %2 to the server.").arg(copied).arg(*from));
+        } else if (server) {
+            store::postgres::createServerRegister(*server);
+            say(QStringLiteral("Created an empty member register on the server."));
+        } else {
+            const QString path = args.isEmpty() ? QString::fromLatin1(store::kRegisterPath) : args.first();
+            store::createRegister(path);
+            say(QStringLiteral("Created an empty member register: %1").arg(path));
+        }
     } catch (const store::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::printf("Created an empty member register: %s\n", qPrintable(path));
     return 0;
 }

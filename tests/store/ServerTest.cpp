@@ -7,9 +7,12 @@
 #include "store/Errors.h"
 #include "store/MyDataModule.h"
 #include "store/RegisterFile.h"
+#include "store/RegisterLocation.h"
 #include "store/postgres/PgConnection.h"
 #include "store/postgres/PgRegister.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace storetest;
@@ -93,6 +96,7 @@ struct ServerStartCase {
     const char *expectedStart; // the report starts with this
     const char *expectedEnd;   // … and ends with this
     int reports;
+    const char *password = nullptr; // PGPASSWORD while starting
 };
 
 void PrintTo(const ServerStartCase &c, std::ostream *os) { *os << c.label; }
@@ -104,6 +108,8 @@ TEST_P(ServerStartFailure, IsReportedLikeAMissingRegisterFile)
     const ServerStartCase &c = GetParam();
     QTemporaryDir dir;
     const QString conninfo = c.conninfo(freshDatabase(dir, QString()));
+    if (c.password)
+        qputenv("PGPASSWORD", c.password);
     QStringList reports;
     {
         store::MyDataModule module([&](const std::exception &e) { reports << QString::fromUtf8(e.what()); },
@@ -111,6 +117,7 @@ TEST_P(ServerStartFailure, IsReportedLikeAMissingRegisterFile)
         EXPECT_FALSE(module.ADOQuery1.isOpen());
         EXPECT_EQ(module.ADOConnection1.isOpen(), c.reports == 1);
     }
+    qunsetenv("PGPASSWORD");
     ASSERT_EQ(reports.size(), c.reports) << str(reports.join(QLatin1Char('|')));
     for (const QString &report : reports) {
         EXPECT_TRUE(report.startsWith(QString::fromUtf8(c.expectedStart))) << str(report);
@@ -122,11 +129,18 @@ TEST_P(ServerStartFailure, IsReportedLikeAMissingRegisterFile)
 const ServerStartCase kServerStarts[] = {
     {"Unreachable", [](const QString &) { return QStringLiteral("host=/nonexistent-folder dbname=x"); },
      "connection to server on socket \"/nonexistent-folder/.s.PGSQL.5432\" failed", "No such file or directory", 2},
-    {"WrongPassword",
-     [](const QString &) {
-         return serverConninfo() + QStringLiteral(" user=desk_with_password password='wrong password'");
-     },
-     "connection to server on socket", "password authentication failed for user \"desk_with_password\"", 2},
+    {"WrongPassword", [](const QString &) { return serverConninfo() + QStringLiteral(" user=desk_with_password"); },
+     "connection to server on socket", "password authentication failed for user \"desk_with_password\"", 2,
+     "wrong password"},
+    {"NoPassword", [](const QString &) { return serverConninfo() + QStringLiteral(" user=desk_with_password"); },
+     "connection to server on socket", "fe_sendauth: no password supplied", 2},
+    {"PasswordInTheString",
+     [](const QString &) { return serverConninfo() + QStringLiteral(" user=desk_with_password password='right password'"); },
+     "The connection string holds a password", "keep it in ~/.pgpass or PGPASSWORD instead", 2},
+    {"Garbage", [](const QString &) { return QStringLiteral("host"); }, "missing \"=\" after \"host\"",
+     "in connection info string", 2},
+    {"Empty", [](const QString &) { return QStringLiteral("  "); }, "No connection string is given",
+     "for the register's server", 2},
     {"MissingDatabase", [](const QString &) { return serverConninfo() + QStringLiteral(" dbname=no_such_register"); },
      "connection to server on socket", "database \"no_such_register\" does not exist", 2},
     {"MissingTable", [](const QString &info) { return info; }, "relation \"contact\" does not exist",
@@ -137,6 +151,50 @@ const ServerStartCase kServerStarts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerStartFailure, ::testing::ValuesIn(kServerStarts),
                          [](const ::testing::TestParamInfo<ServerStartCase> &info) { return std::string(info.param.label); });
+
+// The right password from the environment connects.
+TEST(ServerStart, APasswordFromTheEnvironmentConnects)
+{
+    QTemporaryDir dir;
+    const QString info = makeRegister(dir, {QStringLiteral("张三")});
+    RawDb(info).exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO desk_with_password; GRANT ALL ON ALL TABLES IN SCHEMA %1 TO desk_with_password")
+                         .arg(info.section(QLatin1String("search_path="), 1).section(QLatin1Char('\''), 0, 0)));
+    qputenv("PGPASSWORD", "right password");
+    QStringList reports;
+    store::MyDataModule module([&](const std::exception &e) { reports << QString::fromUtf8(e.what()); },
+                               std::make_unique<store::postgres::PgConnection>(info + QStringLiteral(" user=desk_with_password")));
+    qunsetenv("PGPASSWORD");
+    EXPECT_TRUE(reports.isEmpty()) << str(reports.join(QLatin1Char('|')));
+    EXPECT_EQ(module.ADOQuery1.recordCount(), 1);
+}
+
+// Choosing the store: data/Contact.server moves the register to a server,
+// --server wins over it, and without either the file is used.
+TEST(ServerChoice, ConfigurationFileAndCommandLine)
+{
+    QTemporaryDir dir;
+    const QString info = makeRegister(dir, {QStringLiteral("服务器上")});
+    const QString other = makeRegister(dir, {QStringLiteral("命令行")});
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QDir().mkdir(QStringLiteral("data"));
+    store::createRegister(QStringLiteral("data/Contact.db"));
+    const auto firstName = [](std::optional<QString> server) {
+        store::MyDataModule module([](const std::exception &e) { ADD_FAILURE() << e.what(); },
+                                   store::registerProvider(server));
+        return module.ADOQuery1.isEmpty() ? QStringLiteral("<file>")
+                                          : module.ADOQuery1.fieldByName(QStringLiteral("姓名")).value().toString();
+    };
+    EXPECT_EQ(str(firstName(std::nullopt)), "<file>");
+    EXPECT_EQ(store::readServerConfig(), std::nullopt);
+    {
+        QFile config(QString::fromLatin1(store::kServerConfigPath));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("# the club's server\n\n" + info.toUtf8() + "\n");
+    }
+    EXPECT_EQ(store::readServerConfig(), std::optional<QString>(info));
+    EXPECT_EQ(str(firstName(std::nullopt)), "服务器上");
+    EXPECT_EQ(str(firstName(other)), "命令行");
+}
 
 // ---- two desks on one register ---------------------------------------------------------
 

@@ -31,6 +31,26 @@ QString connectionFailureText(const char *libpqMessage)
     return text.isEmpty() ? QStringLiteral("Unspecified error") : text;
 }
 
+void checkConninfo(const QString &conninfo)
+{
+    if (conninfo.trimmed().isEmpty())
+        throw ProviderError(QStringLiteral("No connection string is given for the register's server"));
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        const QString text = error ? connectionFailureText(error) : QStringLiteral("Out of memory");
+        PQfreemem(error);
+        throw ProviderError(text);
+    }
+    bool password = false;
+    for (const PQconninfoOption *o = options; o->keyword; ++o)
+        password = password || (QByteArray(o->keyword) == "password" && o->val && *o->val);
+    PQconninfoFree(options);
+    if (password)
+        throw ProviderError(QStringLiteral(
+            "The connection string holds a password: keep it in ~/.pgpass or PGPASSWORD instead"));
+}
+
 PgSession::PgSession(QString conninfo, int connectTimeoutSeconds)
     : conninfo_(std::move(conninfo)), connectTimeout_(connectTimeoutSeconds)
 {
@@ -45,6 +65,7 @@ void PgSession::connect()
 {
     if (conn_)
         return;
+    checkConninfo(conninfo_);
     const QByteArray timeout = QByteArray::number(connectTimeout_);
     const QByteArray info = conninfo_.toUtf8();
     // Later entries win, so the administrator's string overrides our defaults.

@@ -26,6 +26,10 @@ using PgResultPtr = std::unique_ptr<pg_result, PgResultDeleter>;
 // word, trailing blanks and full stops.
 QString connectionFailureText(const char *libpqMessage);
 
+// Refuses a connection string libpq cannot read, an empty one, and one that
+// holds a password (which would then sit in a file or a process list).
+void checkConninfo(const QString &conninfo);
+
 // One libpq connection, shared by the provider connection and every result
 // read through it, so that results keep working after a reconnect. A
 // connection found lost while a statement runs is dropped; the next call
