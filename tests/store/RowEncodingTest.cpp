@@ -1,8 +1,9 @@
 // Each row of a result is kept packed, every cell behind a header that gives
 // its kind and length. These cases sit on the edges of that packing: nulls
 // against empty values, lengths where the header needs another byte, values
-// far larger than the blocks rows are packed into, the widest integers, and a
-// row of nulls only. Each value is followed by a text cell and another row, so
+// far larger than the blocks rows are packed into, texts of several bytes a
+// character (and bytes that are no UTF-8), the widest integers, and a row of
+// nulls only. Each value is followed by a text cell and another row, so
 // that a wrong length shows as a damaged neighbour.
 
 #include "StoreTestSupport.h"
@@ -65,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyText", "VARCHAR(50)", QStringLiteral("''"), QVariant(QString(""))},
         Case{"TextOf15Bytes", "TEXT", QStringLiteral("'123456789012345'"), QVariant(QStringLiteral("123456789012345"))},
         Case{"TextOf16Bytes", "TEXT", QStringLiteral("'1234567890123456'"), QVariant(QStringLiteral("1234567890123456"))},
+        Case{"ChineseText", "VARCHAR(50)", QStringLiteral("'张伟'"), QVariant(QStringLiteral("张伟"))},
+        Case{"TextWithACharacterBeyondSixteenBits", "VARCHAR(50)", QStringLiteral("'𠀀会员'"),
+             QVariant(QStringLiteral("𠀀会员"))},
+        Case{"TextThatIsNoValidUtf8", "VARCHAR(50)", QStringLiteral("CAST(x'E4BDBDBDBD' AS TEXT)"),
+             QVariant(QString::fromUtf8("\xE4\xBD\xBD\xBD\xBD"))},
         Case{"TextLargerThanABlock", "MEMO", QStringLiteral("'%1'").arg(repeated("会员", 300000)),
              QVariant(repeated("会员", 300000))},
         Case{"NullBlob", "BLOB", QStringLiteral("NULL"), QVariant()},

@@ -12,7 +12,7 @@ constexpr size_t kBlockBytes = 1 << 20;
 quint64 zigzag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }
 qint64 unzigzag(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
 
-size_t varintSize(quint64 v)
+inline size_t varintSize(quint64 v)
 {
     size_t n = 1;
     while (v >= 0x80) {
@@ -22,8 +22,12 @@ size_t varintSize(quint64 v)
     return n;
 }
 
-char *putVarint(char *p, quint64 v)
+inline char *putVarint(char *p, quint64 v)
 {
+    if (v < 0x80) { // most headers: a short text, a null
+        *p++ = char(v);
+        return p;
+    }
     while (v >= 0x80) {
         *p++ = char(v | 0x80);
         v >>= 7;
@@ -188,49 +192,69 @@ char *EncodedRows::allocate(size_t bytes)
 
 void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool> &lazy)
 {
-    const int count = int(lazy.size());
-    sources_.resize(size_t(count));
+    if (lazyColumns_.size() != lazy.size())
+        lazyColumns_.assign(lazy.begin(), lazy.end()); // the same for every row of a result
+    const size_t count = lazyColumns_.size();
+    sources_.resize(count);
+    // First pass: each cell's header and where its bytes are, and the row's size.
     size_t bytes = 0;
-    for (int c = 0; c < count; ++c) {
-        Source &s = sources_[size_t(c)];
+    for (size_t c = 0; c < count; ++c) {
+        Source &s = sources_[c];
         s.data = nullptr;
-        s.number = 0;
-        switch (sqlite3_column_type(stmt, c)) {
+        s.length = 0;
+        // One look-up per cell; the value calls then read it without the
+        // statement's per-call bookkeeping.
+        sqlite3_value *value = sqlite3_column_value(stmt, int(c));
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            if (lazy[size_t(c)]) { // the length a lean statement gives
-                s.type = RawValue::LazyBlob;
-                s.number = quint64(sqlite3_column_int64(stmt, c));
+            if (lazyColumns_[c]) { // the length a lean statement gives
+                s.header = (quint64(sqlite3_value_int64(value)) << 3) | RawValue::LazyBlob;
             } else {
-                s.type = RawValue::Integer;
-                s.number = zigzag(sqlite3_column_int64(stmt, c));
+                s.header = RawValue::Integer;
+                s.integer = zigzag(sqlite3_value_int64(value));
+                bytes += varintSize(s.integer);
             }
             break;
         case SQLITE_FLOAT: {
-            s.type = RawValue::Real;
-            const double real = sqlite3_column_double(stmt, c);
-            std::memcpy(&s.number, &real, 8);
-            s.data = &s.number;
+            s.header = RawValue::Real;
+            const double real = sqlite3_value_double(value);
+            std::memcpy(&s.integer, &real, 8);
+            s.data = &s.integer;
+            s.length = 8;
             break;
         }
         case SQLITE_TEXT:
-            s.type = RawValue::Text;
-            s.data = sqlite3_column_text(stmt, c);
-            s.number = quint64(sqlite3_column_bytes(stmt, c));
+            s.data = sqlite3_value_text(value);
+            s.length = size_t(sqlite3_value_bytes(value));
+            s.header = (quint64(s.length) << 3) | RawValue::Text;
             break;
         case SQLITE_BLOB:
-            s.type = lazy[size_t(c)] ? RawValue::LazyBlob : RawValue::Blob;
-            s.data = lazy[size_t(c)] ? nullptr : sqlite3_column_blob(stmt, c);
-            s.number = quint64(sqlite3_column_bytes(stmt, c));
+            s.length = size_t(sqlite3_value_bytes(value));
+            if (lazyColumns_[c]) {
+                s.header = (quint64(s.length) << 3) | RawValue::LazyBlob;
+                s.length = 0;
+            } else {
+                s.data = sqlite3_value_blob(value);
+                s.header = (quint64(s.length) << 3) | RawValue::Blob;
+            }
             break;
         default:
-            s.type = RawValue::Null;
+            s.header = RawValue::Null;
         }
-        bytes += cellSize(s.type, s.number);
+        bytes += varintSize(s.header) + s.length;
     }
+    // Second pass: write the cells into space of exactly that size.
     char *row = allocate(bytes);
     char *p = row;
-    for (const Source &s : sources_)
-        p = putCell(p, s.type, s.number, s.data);
+    for (const Source &s : sources_) {
+        p = putVarint(p, s.header);
+        if (s.header == RawValue::Integer)
+            p = putVarint(p, s.integer);
+        if (s.length) {
+            std::memcpy(p, s.data, s.length);
+            p += s.length;
+        }
+    }
     rows_.push_back(row);
 }
 

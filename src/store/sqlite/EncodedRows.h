@@ -54,11 +54,13 @@ private:
     char *free_ = nullptr;
     size_t freeBytes_ = 0;
     struct Source {
-        RawValue::Type type;
-        quint64 number; // zigzag integer, or the byte count of text, blob and lazy blob
+        quint64 header;  // as written: (byte count << 3) | type
+        quint64 integer; // the zigzag integer, or a real's bits
         const void *data;
+        size_t length;   // bytes at data
     };
     std::vector<Source> sources_; // reused for every appended row
+    std::vector<char> lazyColumns_;
 };
 
 } // namespace store::sqlite
