@@ -15,6 +15,7 @@ class MyDataModule;
 class EditPage;
 class QueryPage;
 class PageSwitcher;
+class PhotoBox;
 
 // The main window: its stored layout (Form1.ui), the main menu, page
 // switching and ending the program. The pages' own handlers live in their
@@ -35,6 +36,7 @@ public:
     EditPage &editPage() const { return *editPage_; }
     QueryPage &queryPage() const { return *queryPage_; }
     PageSwitcher &pageSwitcher() const { return *pages_; }
+    PhotoBox &photoBox() const { return *photoBox_; }
 
     // The link between the shared record set and every bound control.
     store::DataSource DataSource1{QStringLiteral("DataSource1")};
@@ -61,5 +63,6 @@ private:
     EditPage *editPage_ = nullptr;
     QueryPage *queryPage_ = nullptr;
     PageSwitcher *pages_ = nullptr;
+    PhotoBox *photoBox_ = nullptr;
     bool frameFitted_ = false;
 };
