@@ -50,4 +50,17 @@ PictureFile loadPictureFile(const QString &path)
     return loaded;
 }
 
+QByteArray jpegBytesOfFile(const QString &path)
+{
+    const PictureFile loaded = loadPictureFile(path);
+    JpegImage jpeg;
+    // A kind that took nothing from the file (no extension, an empty bitmap)
+    // leaves its bytes to be read as JPEG data.
+    if (loaded.graphic->isEmpty())
+        jpeg.loadFromBytes(loaded.bytes);
+    else
+        jpeg.assign(*loaded.graphic);
+    return jpeg.saveToBytes();
+}
+
 } // namespace imaging

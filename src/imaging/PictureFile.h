@@ -25,4 +25,9 @@ QByteArray readWholeFile(const QString &path);
 // The extension is checked before the file is opened.
 PictureFile loadPictureFile(const QString &path);
 
+// What a photo file gives the photo column: the file's own bytes for a JPEG
+// (and for any kind that took nothing from it), a bitmap compressed to JPEG
+// at quality 90; icons and metafiles are refused. Empty for an empty file.
+QByteArray jpegBytesOfFile(const QString &path);
+
 } // namespace imaging

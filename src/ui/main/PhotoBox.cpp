@@ -82,15 +82,8 @@ void PhotoBox::MenuLoadClick()
         ADOQuery1.edit();
         OpenDialog1.setFilter(kPictureFilter);
         if (OpenDialog1.execute(window_)) {
-            const imaging::PictureFile loaded = imaging::loadPictureFile(OpenDialog1.fileName());
-            imaging::JpegImage jpeg;
-            // A kind that took nothing from the file (no extension, an empty
-            // bitmap) leaves its bytes to be read as JPEG data.
-            if (loaded.graphic->isEmpty())
-                jpeg.loadFromBytes(loaded.bytes);
-            else
-                jpeg.assign(*loaded.graphic);
-            store::writeBlob(ADOQuery1, ADOQuery1.fieldByName(kPhotoColumn), jpeg.saveToBytes());
+            const QByteArray jpeg = imaging::jpegBytesOfFile(OpenDialog1.fileName());
+            store::writeBlob(ADOQuery1, ADOQuery1.fieldByName(kPhotoColumn), jpeg);
         }
         // Also after a cancelled dialog: the edit this command began is posted.
         ADOQuery1.post();
