@@ -1,7 +1,7 @@
 // Real BMP and JPEG files written by other software, read in place: what the
 // photo column receives from each, and what the photo box then shows.
 
-#include "JpegStream.h"
+#include "PictureTestSupport.h"
 #include "imaging/Graphic.h"
 #include "imaging/JpegImage.h"
 #include "imaging/PictureError.h"

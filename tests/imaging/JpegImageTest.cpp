@@ -2,7 +2,7 @@
 // sharing, refused kinds, header faults, decoding once, faults found while
 // decoding, huge headers, paletted output and EXIF orientation.
 
-#include "JpegStream.h"
+#include "PictureTestSupport.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/JpegImage.h"
 #include "imaging/PictureError.h"
@@ -16,18 +16,6 @@ using imaging::JpegImage;
 using imaging::PictureError;
 
 namespace {
-
-// Four quadrants: red, green, blue, white.
-QImage quadrants(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.fillRect(0, 0, width / 2, height / 2, Qt::red);
-    p.fillRect(width / 2, 0, width - width / 2, height / 2, Qt::green);
-    p.fillRect(0, height / 2, width / 2, height - height / 2, Qt::blue);
-    p.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::white);
-    return image;
-}
 
 QByteArray compressed(const QImage &image)
 {

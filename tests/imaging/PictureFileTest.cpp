@@ -1,7 +1,7 @@
 // Picture files by their extension, with their messages, and the photo
 // column's read tolerance for an 8-byte header.
 
-#include "JpegStream.h"
+#include "PictureTestSupport.h"
 #include "imaging/PhotoColumn.h"
 #include "imaging/PictureError.h"
 #include "imaging/PictureFile.h"
@@ -15,14 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return buffer.data();
-}
 
 QImage sample(int width, int height)
 {

@@ -1,7 +1,7 @@
 // The member photo in the main window: shown from the first data change on,
 // loaded, removed and saved through the file choosers, with the errors each
 // command reports and the state it leaves.
-#include "JpegStream.h"
+#include "PictureTestSupport.h"
 #include "ProgramUnderTest.h"
 #include "StoredValues.h"
 #include "ui/main/ImageBox.h"
@@ -11,33 +11,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QMenu>
 #include <QPushButton>
-#include <QPainter>
 #include <QtTest>
 
 namespace {
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 95);
-    return buffer.data();
-}
-
-// Four quadrants: red, green, blue, white.
-QImage quadrants(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.fillRect(0, 0, width / 2, height / 2, Qt::red);
-    p.fillRect(width / 2, 0, width - width / 2, height / 2, Qt::green);
-    p.fillRect(0, height / 2, width / 2, height - height / 2, Qt::blue);
-    p.fillRect(width / 2, height / 2, width - width / 2, height - height / 2, Qt::white);
-    return image;
-}
 
 bool near(QRgb a, QRgb b)
 {

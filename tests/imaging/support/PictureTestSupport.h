@@ -24,3 +24,8 @@ QByteArray standardLumaTable(int quality);
 
 // Mean absolute difference per channel between two pictures of one size.
 double meanDifference(const QImage &a, const QImage &b);
+
+// Four quadrants: red, green, blue, white.
+QImage quadrants(int width, int height);
+// The picture in a file format Qt writes ("JPG", "BMP", "PNG").
+QByteArray encoded(const QImage &image, const char *format);
