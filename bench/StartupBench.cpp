@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 
+#include "app/BrowserSandbox.h"
 #include "app/Startup.h"
 #include "ui/main/Form1.h"
 
@@ -70,6 +71,7 @@ int runChild(int argc, char **argv, const QString &folder)
         std::fprintf(stderr, "cannot enter %s\n", qPrintable(folder));
         return 2;
     }
+    allowBrowserAsRoot(); // as the program's main() does
     QApplication app(argc, argv);
     ExposeWatch watch;
     StartupHooks hooks;

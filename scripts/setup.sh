@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev
   libsqlite3-dev libjpeg62-turbo-dev
   libpq-dev postgresql
   libgtest-dev

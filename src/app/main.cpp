@@ -1,4 +1,5 @@
 // The member register: a desktop program that keeps a club's members.
+#include "BrowserSandbox.h"
 #include "CommandLine.h"
 #include "Startup.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
         "or on the PostgreSQL server that data/Contact.server or --server names."));
     if (const auto exitCode = commandLine.answerHelpOrVersion(argc, argv))
         return *exitCode;
+    allowBrowserAsRoot();
     QApplication app(argc, argv);
     if (const auto exitCode = commandLine.read(app.arguments()))
         return *exitCode;

@@ -1,6 +1,7 @@
 // The whole run through runProgram: start-up order, the three error boxes of a
 // missing register, every way of ending, and failures that end start-up.
 #include "FakeDialogs.h"
+#include "LoopbackHttp.h"
 #include "ScratchFolder.h"
 #include "app/Startup.h"
 #include "store/Errors.h"
@@ -53,6 +54,9 @@ private slots:
     void everyEndingGivesZeroAndDropsThePendingMember();
     void failureDuringStartUpIsFatal_data();
     void failureDuringStartUpIsFatal();
+
+private:
+    OfflineHelp offlineHelp_; // the help page asks no outside host
 };
 
 void StartupTest::startsInOrderAndEndsWithZero()

@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -51,6 +52,11 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().constFirst();
+    }
+
+    void openInBrowser(const QUrl &address) override
+    {
+        QDesktopServices::openUrl(address);
     }
 };
 

@@ -3,9 +3,11 @@
 #include <QString>
 #include <optional>
 
+class QUrl;
 class QWidget;
 
-// The program's message boxes behind one small interface, so that tests can
+// The program's message boxes, file choosers and the desktop's web browser
+// behind one small interface, so that tests can
 // answer them without a person (see tests/ui/support/FakeDialogs.h).
 class Dialogs {
 public:
@@ -31,6 +33,10 @@ public:
     // The open or save dialog: the accepted full file name, or nothing when
     // cancelled. No overwrite prompt, no check that the file exists.
     virtual std::optional<QString> chooseFile(const FileRequest &request) = 0;
+
+    // Hands `address` to the desktop, which opens it in the user's own web
+    // browser; whether that worked is not reported.
+    virtual void openInBrowser(const QUrl &address) = 0;
 
     // The boxes in use: the real message boxes unless others were installed.
     static Dialogs &current();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeDialogs.h"
+#include "LoopbackHttp.h"
 #include "ScratchFolder.h"
 #include "store/MyDataModule.h"
 #include "ui/main/Form1.h"
@@ -9,8 +10,10 @@
 
 // The data module and the main window as start-up makes them, on a register
 // in a scratch folder, with the message boxes recorded; no message loop of its
-// own. Members are destroyed in the program's exit order.
+// own. Members are destroyed in the program's exit order. The help page asks a
+// loopback port where nothing listens, and so shows the bundled help.
 struct ProgramUnderTest {
+    OfflineHelp offlineHelp;
     ScratchFolder folder;
     FakeDialogs dialogs;
     std::unique_ptr<store::MyDataModule> dataModule;
