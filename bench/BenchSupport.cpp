@@ -17,6 +17,9 @@
 #include <cstring>
 #include <sqlite3.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,7 +242,8 @@ Run stepWithSqlite(const QString &path, const QString &statement, const QString 
     Run r;
     const long long start = nowNs();
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // Opened as the store opens its connection: no locking between threads.
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (!pragmas.isEmpty())
         sqlite3_exec(db, pragmas.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
@@ -253,21 +257,23 @@ Run stepWithSqlite(const QString &path, const QString &statement, const QString 
     unsigned long long checksum = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
+            // The cheapest way SQLite offers to look at a value.
+            sqlite3_value *value = sqlite3_column_value(stmt, c);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_INTEGER:
-                checksum += static_cast<unsigned long long>(sqlite3_column_int64(stmt, c));
+                checksum += static_cast<unsigned long long>(sqlite3_value_int64(value));
                 break;
             case SQLITE_FLOAT:
-                checksum += static_cast<unsigned long long>(sqlite3_column_double(stmt, c));
+                checksum += static_cast<unsigned long long>(sqlite3_value_double(value));
                 break;
             case SQLITE_TEXT: {
-                const unsigned char *text = sqlite3_column_text(stmt, c);
-                checksum += sqlite3_column_bytes(stmt, c) + (text ? text[0] : 0);
+                const unsigned char *text = sqlite3_value_text(value);
+                checksum += sqlite3_value_bytes(value) + (text ? text[0] : 0);
                 break;
             }
             case SQLITE_BLOB: {
-                const auto *bytes = static_cast<const unsigned char *>(sqlite3_column_blob(stmt, c));
-                const int n = sqlite3_column_bytes(stmt, c);
+                const auto *bytes = static_cast<const unsigned char *>(sqlite3_value_blob(value));
+                const int n = sqlite3_value_bytes(value);
                 checksum += n + (n ? bytes[n - 1] : 0);
                 break;
             }
@@ -336,6 +342,19 @@ long statusKb(const char *key)
     return value;
 }
 
+double cpuMilliseconds()
+{
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+#else
+    return -1;
+#endif
+}
+
 long long nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -351,6 +370,7 @@ Run measure(const std::function<Run()> &run)
 {
     auto guarded = [&run] {
         const long before = statusKb("VmRSS");
+        const double cpuBefore = cpuMilliseconds();
         Run r;
         try {
             r = run();
@@ -360,6 +380,8 @@ Run measure(const std::function<Run()> &run)
         }
         r.startKb = before;
         r.peakKb = statusKb("VmHWM");
+        if (cpuBefore >= 0)
+            r.cpuMs = cpuMilliseconds() - cpuBefore;
         return r;
     };
 #ifdef Q_OS_LINUX
@@ -393,7 +415,7 @@ Run measure(const std::function<Run()> &run)
 Series repeated(int samples, const std::function<Run()> &run)
 {
     Series series;
-    std::vector<double> ms, peak, growth;
+    std::vector<double> ms, cpu, peak, growth;
     for (int i = 0; i < samples; ++i) {
         const Run r = measure(run);
         if (!r.ok) {
@@ -403,10 +425,12 @@ Series repeated(int samples, const std::function<Run()> &run)
         }
         series.rows = r.rows;
         ms.push_back(r.ms);
+        cpu.push_back(r.cpuMs);
         peak.push_back(r.peakKb / 1024.0);
         growth.push_back((r.peakKb - r.startKb) / 1024.0);
     }
     series.ms = summarise(ms);
+    series.cpuMs = summarise(cpu);
     series.peakMiB = summarise(peak);
     series.growthMiB = summarise(growth);
     return series;

@@ -37,6 +37,8 @@ std::string mib(long kb); // "n/a" for a negative value
 
 // A field of /proc/self/status in kB, or -1 where there is none.
 long statusKb(const char *key);
+// User and system time of this process so far, or -1 where unknown.
+double cpuMilliseconds();
 double millisecondsSince(long long startNs);
 long long nowNs(); // steady clock, comparable between processes on one machine
 
@@ -45,6 +47,7 @@ struct Run {
     bool ok = false;
     double ms = 0;
     long long rows = 0;
+    double cpuMs = -1; // user and system time of the run, where known
     long peakKb = -1;  // VmHWM at the end of the run
     long startKb = -1; // VmRSS before the run
     char error[200] = {};
@@ -58,7 +61,7 @@ struct Series {
     bool ok = true;
     std::string error;
     long long rows = 0;
-    Stats ms, peakMiB, growthMiB;
+    Stats ms, cpuMs, peakMiB, growthMiB;
 };
 Series repeated(int samples, const std::function<Run()> &run);
 

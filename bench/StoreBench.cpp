@@ -105,7 +105,8 @@ int main(int argc, char **argv)
     std::printf("store-bench: time = connecting, running the statement and reading the whole result;\n"
                 "peak = VmHWM of the measuring process, growth = peak minus its size before the run;\n"
                 "each figure: median [min-max] of %d samples, one process each, warm file cache.\n"
-                "ratios: the reader's median time over that of SQLite stepping the statement as sent / as written.\n",
+                "ratios: the reader's median time over that of SQLite stepping the statement as sent / as written;\n"
+                "cpu = user and system time of the run: steadier than the time on a busy machine.\n",
                 samples);
     for (const long long members : sizes) {
         for (const int photo : photos) {
@@ -118,21 +119,23 @@ int main(int argc, char **argv)
             for (const auto &[name, statement] : {std::pair{"all", QStringLiteral("select * from Contact")},
                                                   std::pair{"pattern", pattern}}) {
                 const Case c{members, photo, path, name, statement};
-                std::printf("%-8s %-44s %8s %24s %7s %7s %22s %22s\n", name, "reader", "rows", "time ms", "x sent",
-                            "x full", "peak MiB", "growth MiB");
+                std::printf("%-8s %-44s %8s %24s %7s %7s %24s %7s %22s %22s\n", name, "reader", "rows", "time ms",
+                            "x sent", "x full", "cpu ms", "x sent", "peak MiB", "growth MiB");
                 std::vector<bench::Series> results;
                 for (const Reader &reader : readers)
                     results.push_back(bench::repeated(samples, [&] { return reader.run(c); }));
                 const double sent = results[1].ms.median, full = results[2].ms.median;
+                const double sentCpu = results[1].cpuMs.median;
                 for (size_t i = 0; i < readers.size(); ++i) {
                     const bench::Series &s = results[i];
                     if (!s.ok) {
                         std::printf("%-8s %-44s failed: %s\n", "", readers[i].name.c_str(), s.error.c_str());
                         continue;
                     }
-                    std::printf("%-8s %-44s %8lld %24s %7.2f %7.2f %22s %22s\n", "", readers[i].name.c_str(), s.rows,
-                                bench::format(s.ms).c_str(), sent > 0 ? s.ms.median / sent : 0,
-                                full > 0 ? s.ms.median / full : 0, bench::format(s.peakMiB).c_str(),
+                    std::printf("%-8s %-44s %8lld %24s %7.2f %7.2f %24s %7.2f %22s %22s\n", "", readers[i].name.c_str(),
+                                s.rows, bench::format(s.ms).c_str(), sent > 0 ? s.ms.median / sent : 0,
+                                full > 0 ? s.ms.median / full : 0, bench::format(s.cpuMs).c_str(),
+                                sentCpu > 0 ? s.cpuMs.median / sentCpu : 0, bench::format(s.peakMiB).c_str(),
                                 bench::format(s.growthMiB).c_str());
                 }
             }

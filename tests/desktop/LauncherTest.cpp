@@ -153,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"Absolute", QStringLiteral("/data home"), QStringLiteral("data home/member-register")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// What may already be at data/Contact.db; the launcher leaves each alone.
-enum class Existing { RegisterWithAMember, NotARegister, LinkToAnUnpluggedStick };
+// What may already be in the register folder; the launcher leaves each alone.
+enum class Existing { RegisterWithAMember, NotARegister, LinkToAnUnpluggedStick, ServerNamedBesideIt };
 
 std::string name(Existing existing)
 {
@@ -162,6 +162,7 @@ std::string name(Existing existing)
     case Existing::RegisterWithAMember: return "RegisterWithAMember";
     case Existing::NotARegister: return "NotARegister";
     case Existing::LinkToAnUnpluggedStick: return "LinkToAnUnpluggedStick";
+    case Existing::ServerNamedBesideIt: return "ServerNamedBesideIt";
     }
     return {};
 }
@@ -190,6 +191,9 @@ protected:
         case Existing::LinkToAnUnpluggedStick:
             ASSERT_TRUE(QFile::link(path(QStringLiteral("stick/Contact.db")), registerPath()));
             break;
+        case Existing::ServerNamedBesideIt: // and no register file, which would go unused
+            writeFile(folder() + QStringLiteral("/data/Contact.server"), "host=clubserver dbname=club\n");
+            break;
         }
         QFile::remove(path(QStringLiteral("started")));
     }
@@ -213,7 +217,7 @@ TEST_P(LauncherExisting, LeavesItByteForByteAndStartsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(Registers, LauncherExisting,
                          ::testing::Values(Existing::RegisterWithAMember, Existing::NotARegister,
-                                           Existing::LinkToAnUnpluggedStick),
+                                           Existing::LinkToAnUnpluggedStick, Existing::ServerNamedBesideIt),
                          [](const auto &info) { return name(info.param); });
 
 TEST_F(Launcher, FolderThatCannotBeMadeIsReportedAndNothingStarts)

@@ -3,6 +3,7 @@
 // read at all.
 
 #include "StoreTestSupport.h"
+#include "store/BlobField.h"
 #include "store/Errors.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,39 @@ TEST_F(PhotoColumn, AppendedRowShowsItsPhoto)
     EXPECT_EQ(photo().value().toByteArray(), photoA);
     s->rs.last();
     EXPECT_EQ(photo().value().toByteArray(), photoE);
+}
+
+// Written as a byte stream, the photo column keeps the bytes exactly, and zero
+// bytes are stored as null, never as an empty value.
+TEST_F(PhotoColumn, ByteStreamStoresExactBytesAndZeroBytesAsNull)
+{
+    const QByteArray replacement = photoBytes(7000, 3);
+    moveTo(1);
+    s->rs.edit();
+    store::writeBlob(s->rs, photo(), replacement);
+    s->rs.post();
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("SELECT 照片 FROM Contact WHERE 姓名 = 'B'")).toByteArray(), replacement);
+    EXPECT_EQ(store::readBlob(photo()), replacement);
+
+    moveTo(0);
+    s->rs.edit();
+    store::writeBlob(s->rs, photo(), QByteArray());
+    s->rs.post();
+    EXPECT_TRUE(photo().isNull());
+    EXPECT_TRUE(RawDb(path).scalar(QStringLiteral("SELECT 照片 IS NULL FROM Contact WHERE 姓名 = 'A'")).toBool());
+    EXPECT_TRUE(store::readBlob(photo()).isEmpty());
+}
+
+TEST_F(PhotoColumn, ByteStreamIntoAReadOnlyColumnNamesTheRecordSet)
+{
+    s->openWith(QStringLiteral("select ID, 姓名, substr(照片, 1) as 照片 from Contact"));
+    s->rs.edit();
+    try {
+        store::writeBlob(s->rs, photo(), photoBytes(10, 1));
+        FAIL() << "written";
+    } catch (const store::Error &e) {
+        EXPECT_EQ(str(e.message()), str(s->rs.name() + QStringLiteral(": Field '照片' cannot be modified")));
+    }
 }
 
 } // namespace

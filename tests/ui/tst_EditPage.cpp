@@ -218,7 +218,7 @@ void EditPageTest::missingColumnNamesTheControl()
 {
     start({}, QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT, 姓名 VARCHAR(50), 性别 VARCHAR(4), 生日 VARCHAR(20), "
                              "住址 VARCHAR(100), 家庭电话 VARCHAR(30), 工作单位 VARCHAR(100), 移动电话 VARCHAR(30), "
-                             "电子邮件 VARCHAR(100), 昵称 VARCHAR(50), 邮政编码 VARCHAR(10)"));
+                             "电子邮件 VARCHAR(100), 昵称 VARCHAR(50), 邮政编码 VARCHAR(10), 照片 LONGBINARY"));
     QCOMPARE(program_->dialogs.texts(FakeDialogs::Kind::Error),
              QStringList{QStringLiteral("DBEdit11: Field 'QQ' not found.")});
     QVERIFY(find<QLineEdit>("DBEdit11")->text().isEmpty());

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QSet>
 #include <QStringList>
-#include <cstring>
 #include <sqlite3.h>
 
 namespace store::sqlite {
@@ -17,122 +16,6 @@ const QString kRowChanged = QStringLiteral(
     "Row cannot be located for updating. Some values may have been changed since it was last read");
 const QString kRowChangedDelete = QStringLiteral(
     "Row cannot be located for deleting. Some values may have been changed since it was last read");
-
-// Row encoding: per cell a type byte, then 8 bytes for numbers, or a 4-byte
-// length and the bytes for text and blobs, or a 4-byte size for a lazy blob.
-void putCount(QByteArray &out, quint32 n) { out.append(reinterpret_cast<const char *>(&n), 4); }
-void put8(QByteArray &out, const void *p) { out.append(static_cast<const char *>(p), 8); }
-
-void appendFromStatement(QByteArray &out, sqlite3_stmt *stmt, int column, bool lazyBlob)
-{
-    const int type = sqlite3_column_type(stmt, column);
-    if (lazyBlob && type == SQLITE_INTEGER) { // the length a lean statement gives
-        out.append(char(RawValue::LazyBlob));
-        putCount(out, quint32(sqlite3_column_int64(stmt, column)));
-        return;
-    }
-    switch (type) {
-    case SQLITE_INTEGER: {
-        out.append(char(RawValue::Integer));
-        const qint64 v = sqlite3_column_int64(stmt, column);
-        put8(out, &v);
-        break;
-    }
-    case SQLITE_FLOAT: {
-        out.append(char(RawValue::Real));
-        const double v = sqlite3_column_double(stmt, column);
-        put8(out, &v);
-        break;
-    }
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        const int n = sqlite3_column_bytes(stmt, column);
-        out.append(char(RawValue::Text));
-        putCount(out, quint32(n));
-        out.append(text, n);
-        break;
-    }
-    case SQLITE_BLOB: {
-        const int n = sqlite3_column_bytes(stmt, column);
-        if (lazyBlob) {
-            out.append(char(RawValue::LazyBlob));
-            putCount(out, quint32(n));
-        } else {
-            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-            out.append(char(RawValue::Blob));
-            putCount(out, quint32(n));
-            out.append(data, n);
-        }
-        break;
-    }
-    default:
-        out.append(char(RawValue::Null));
-    }
-}
-
-// Skips to cell `column` of an encoded row and returns its offset.
-// The offset of the cell after the one at `pos`.
-qsizetype nextCell(const QByteArray &row, qsizetype pos)
-{
-    const auto type = RawValue::Type(row.at(pos++));
-    if (type == RawValue::Integer || type == RawValue::Real) {
-        pos += 8;
-    } else if (type == RawValue::Text || type == RawValue::Blob) {
-        quint32 n;
-        std::memcpy(&n, row.constData() + pos, 4);
-        pos += 4 + n;
-    } else if (type == RawValue::LazyBlob) {
-        pos += 4;
-    }
-    return pos;
-}
-
-// Skips to cell `column` of an encoded row and returns its offset.
-qsizetype cellOffset(const QByteArray &row, int column)
-{
-    qsizetype pos = 0;
-    for (int i = 0; i < column; ++i)
-        pos = nextCell(row, pos);
-    return pos;
-}
-
-RawValue decodeCell(const QByteArray &row, qsizetype pos)
-{
-    RawValue v;
-    v.type = RawValue::Type(row.at(pos++));
-    const char *p = row.constData() + pos;
-    switch (v.type) {
-    case RawValue::Integer:
-        std::memcpy(&v.integer, p, 8);
-        break;
-    case RawValue::Real:
-        std::memcpy(&v.real, p, 8);
-        break;
-    case RawValue::Text:
-    case RawValue::Blob: {
-        quint32 n;
-        std::memcpy(&n, p, 4);
-        v.bytes = QByteArray(p + 4, qsizetype(n));
-        break;
-    }
-    case RawValue::LazyBlob: {
-        quint32 n;
-        std::memcpy(&n, p, 4);
-        v.integer = n;
-        break;
-    }
-    case RawValue::Null:
-        break;
-    }
-    return v;
-}
-
-RawValue rawFromStatement(sqlite3_stmt *stmt, int column)
-{
-    QByteArray cell;
-    appendFromStatement(cell, stmt, column, false);
-    return decodeCell(cell, 0);
-}
 
 QVariant bindable(const RawValue &v)
 {
@@ -245,10 +128,7 @@ std::unique_ptr<ProviderResult> SqliteResult::run(sqlite3 *db, const QString &sq
             }
             first = false;
         }
-        QByteArray row;
-        for (int c = 0; c < count; ++c)
-            appendFromStatement(row, stmt, c, result->lazy_[size_t(c)]);
-        result->rows_.push_back(std::move(row));
+        result->rows_.appendFromStatement(stmt, result->lazy_);
     }
     return result;
 }
@@ -376,50 +256,17 @@ void SqliteResult::findBaseTable()
 
 RawValue SqliteResult::raw(int row, int column) const
 {
-    const QByteArray &encoded = rows_.at(size_t(row));
-    return decodeCell(encoded, cellOffset(encoded, column));
+    return rows_.cell(row, column);
 }
 
 std::vector<RawValue> SqliteResult::rawRow(int row) const
 {
-    std::vector<RawValue> values;
-    const QByteArray &encoded = rows_.at(size_t(row));
-    for (qsizetype pos = 0; values.size() < columns_.size(); pos = nextCell(encoded, pos))
-        values.push_back(decodeCell(encoded, pos));
-    return values;
-}
-
-QByteArray SqliteResult::encode(const std::vector<RawValue> &values) const
-{
-    QByteArray out;
-    for (const RawValue &v : values) {
-        out.append(char(v.type));
-        switch (v.type) {
-        case RawValue::Integer:
-            put8(out, &v.integer);
-            break;
-        case RawValue::Real:
-            put8(out, &v.real);
-            break;
-        case RawValue::Text:
-        case RawValue::Blob:
-            putCount(out, quint32(v.bytes.size()));
-            out.append(v.bytes);
-            break;
-        case RawValue::LazyBlob:
-            putCount(out, quint32(v.integer));
-            break;
-        case RawValue::Null:
-            break;
-        }
-    }
-    return out;
+    return rows_.row(row, int(columns_.size()));
 }
 
 bool SqliteResult::isNull(int row, int column) const
 {
-    const QByteArray &encoded = rows_.at(size_t(row));
-    return RawValue::Type(encoded.at(cellOffset(encoded, column))) == RawValue::Null;
+    return rows_.type(row, column) == RawValue::Null;
 }
 
 QVariant SqliteResult::value(int row, int column) const
@@ -587,7 +434,7 @@ void SqliteResult::updateRow(int row, const ColumnValues &changes)
             values[c].bytes.clear();
             values[c].type = RawValue::LazyBlob;
         }
-    rows_[size_t(row)] = encode(values);
+    rows_.replace(row, values);
     blobCache_.row = -1;
 }
 
@@ -619,8 +466,8 @@ int SqliteResult::insertRow(const ColumnValues &valuesToWrite)
     for (const auto &[column, value] : valuesToWrite)
         values[size_t(column)] = rawFromVariant(value);
     reread(values, QStringLiteral("rowid=?"), {QVariant(rowid)});
-    rows_.push_back(encode(values));
-    return int(rows_.size()) - 1;
+    rows_.append(values);
+    return rows_.size() - 1;
 }
 
 void SqliteResult::deleteRow(int row)
@@ -635,7 +482,7 @@ void SqliteResult::deleteRow(int row)
     remove.step();
     if (sqlite3_changes(db_) == 0)
         throw ProviderError(kRowChangedDelete);
-    rows_.erase(rows_.begin() + row);
+    rows_.erase(row);
     blobCache_.row = -1;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "../Provider.h"
+#include "EncodedRows.h"
 
-#include <QByteArray>
 #include <vector>
 
 struct sqlite3;
@@ -12,14 +12,6 @@ namespace store::sqlite {
 
 class Statement;
 
-// One value as SQLite stored it, before it is turned into the column's kind.
-struct RawValue {
-    enum Type : char { Null, Integer, Real, Text, Blob, LazyBlob } type = Null;
-    qint64 integer = 0; // also the byte count of a lazy blob
-    double real = 0;
-    QByteArray bytes;
-};
-
 // The static copy of one statement's result. Rows are kept compactly encoded;
 // large objects of rows that can be located again by their key are not kept at
 // all and are read from the database when asked for.
@@ -28,7 +20,7 @@ public:
     static std::unique_ptr<ProviderResult> run(sqlite3 *db, const QString &sql);
 
     const std::vector<ColumnInfo> &columns() const override { return columns_; }
-    int rowCount() const override { return int(rows_.size()); }
+    int rowCount() const override { return rows_.size(); }
     QVariant value(int row, int column) const override;
     bool isNull(int row, int column) const override;
     bool canUpdate() const override { return !baseTable_.isEmpty(); }
@@ -44,7 +36,6 @@ private:
     std::unique_ptr<Statement> leanStatement(const QString &sql) const;
     RawValue raw(int row, int column) const;
     std::vector<RawValue> rawRow(int row) const;
-    QByteArray encode(const std::vector<RawValue> &values) const;
     QString keyCondition(std::vector<QVariant> &binds, const std::vector<RawValue> &row) const;
     QString originalCondition(std::vector<QVariant> &binds, const std::vector<RawValue> &row) const;
     void reread(std::vector<RawValue> &row, const QString &where, const std::vector<QVariant> &binds) const;
@@ -52,7 +43,7 @@ private:
 
     sqlite3 *db_;
     std::vector<ColumnInfo> columns_;
-    std::vector<QByteArray> rows_;
+    EncodedRows rows_;
     QString baseTable_;             // empty: rows cannot be written back
     std::vector<int> keyColumns_;   // result columns holding the base table's primary key
     std::vector<bool> lazy_;        // per column: blobs read on demand

@@ -6,6 +6,7 @@
 #include "HelpPage.h"
 #include "Look.h"
 #include "PageSwitcher.h"
+#include "PhotoBox.h"
 #include "QueryPage.h"
 #include "Terminate.h"
 #include "store/MyDataModule.h"
@@ -39,7 +40,11 @@ Form1::Form1(store::MyDataModule &MyDataModule, QWidget *parent)
     move(kDesignedFrame.topLeft());
     resize(kDesignedFrame.size()); // the frame is added once the window system tells its size
 
-    DataSource1.setDataSet(&MyDataModule.ADOQuery1);
+    // The photo follows every data change, the one sent by linking the open
+    // record set too, so the first member's photo shows at once.
+    photoBox_ = new PhotoBox(*ui, MyDataModule.ADOQuery1, OpenDialog1, SaveDialog1, this);
+    DataSource1.onDataChange = [this](store::Field *field) { photoBox_->DataSource1DataChange(field); };
+    guarded([&] { DataSource1.setDataSet(&MyDataModule.ADOQuery1); });
     editPage_ = new EditPage(*ui, MyDataModule.ADOQuery1, this);
     queryPage_ = new QueryPage(*ui, MyDataModule.ADOQuery1, this);
     pages_ = new PageSwitcher(ui->PageControl1, ui->DBGrid1, commitFocusedEdit, this);

@@ -16,6 +16,7 @@ class EditPage;
 class QueryPage;
 class HelpPage;
 class PageSwitcher;
+class PhotoBox;
 
 // The main window: its stored layout (Form1.ui), the main menu, page
 // switching and ending the program. The pages' own handlers live in their
@@ -36,6 +37,7 @@ public:
     EditPage &editPage() const { return *editPage_; }
     QueryPage &queryPage() const { return *queryPage_; }
     PageSwitcher &pageSwitcher() const { return *pages_; }
+    PhotoBox &photoBox() const { return *photoBox_; }
     HelpPage &helpPage() const { return *helpPage_; }
 
     // The link between the shared record set and every bound control.
@@ -63,6 +65,7 @@ private:
     EditPage *editPage_ = nullptr;
     QueryPage *queryPage_ = nullptr;
     PageSwitcher *pages_ = nullptr;
+    PhotoBox *photoBox_ = nullptr;
     HelpPage *helpPage_ = nullptr;
     bool frameFitted_ = false;
 };
