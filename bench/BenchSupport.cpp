@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include "imaging/JpegCodec.h"
 #include "store/Errors.h"
 #include "store/RegisterFile.h"
 
@@ -32,7 +33,7 @@ const char *const kPatternWord = "伟";
 namespace {
 
 // Bumped whenever the generated contents change, so that old registers are not reused.
-constexpr int kRegisterVersion = 3;
+constexpr int kRegisterVersion = 4;
 
 // A small, fast generator: the same register every time.
 struct Random {
@@ -129,6 +130,37 @@ void check(sqlite3 *db, int rc, const char *what)
     }
 }
 
+// Turns `photo` (random bytes) into a JPEG stream of the same size: start of
+// image, comment segments holding the random bytes, then the rest of a tiny
+// real picture. A size too small for that gets the tiny picture alone.
+void framePhoto(std::string &photo)
+{
+    static const QByteArray tiny = [] {
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(qRgb(200, 120, 40));
+        return imaging::jpeg::compress(image, 90);
+    }();
+    const qsizetype tail = tiny.size() - 2; // without its start of image
+    qsizetype padding = qsizetype(photo.size()) - 2 - tail;
+    if (padding < 4) {
+        photo.assign(tiny.constData(), size_t(tiny.size()));
+        return;
+    }
+    size_t at = 0;
+    photo[at++] = char(0xFF), photo[at++] = char(0xD8);
+    while (padding > 0) {
+        qsizetype segment = std::min<qsizetype>(padding, 65535 + 2);
+        if (padding - segment > 0 && padding - segment < 4)
+            segment -= 4; // leave room for one more whole segment
+        const int length = int(segment - 2);
+        photo[at] = char(0xFF), photo[at + 1] = char(0xFE);
+        photo[at + 2] = char(length >> 8), photo[at + 3] = char(length);
+        at += size_t(segment);
+        padding -= segment;
+    }
+    std::memcpy(photo.data() + at, tiny.constData() + 2, size_t(tail));
+}
+
 void build(const QString &path, long long members, int photoBytes)
 {
     store::createRegister(path); // the program's own schema, in WAL mode
@@ -149,16 +181,15 @@ void build(const QString &path, long long members, int photoBytes)
         for (int c = 0; c < 11; ++c)
             sqlite3_bind_text(insert, c + 1, texts[size_t(c)].c_str(), int(texts[size_t(c)].size()), SQLITE_TRANSIENT);
         if (photoBytes > 0) {
-            // Incompressible bytes framed like a JPEG file; every photo differs.
+            // A real (tiny) JPEG, so that the photo box can read its header,
+            // padded with comments of incompressible bytes; every photo differs.
+            photo.resize(size_t(photoBytes));
             for (size_t b = 0; b + 8 <= photo.size(); b += 8) {
                 const unsigned long long word = r.next();
                 std::memcpy(&photo[b], &word, 8);
             }
-            const unsigned char start[] = {0xFF, 0xD8, 0xFF, 0xE0}, end[] = {0xFF, 0xD9};
-            std::memcpy(photo.data(), start, std::min(photo.size(), sizeof start));
-            if (photo.size() >= 6)
-                std::memcpy(photo.data() + photo.size() - 2, end, 2);
-            sqlite3_bind_blob(insert, 12, photo.data(), photoBytes, SQLITE_STATIC);
+            framePhoto(photo);
+            sqlite3_bind_blob(insert, 12, photo.data(), int(photo.size()), SQLITE_STATIC);
         } else {
             sqlite3_bind_null(insert, 12);
         }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev
-  libsqlite3-dev libjpeg62-turbo-dev
+  libsqlite3-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libpq-dev postgresql
   libgtest-dev
   fonts-noto-cjk
