@@ -248,10 +248,9 @@ TEST_F(ContactFields, TheAutoIncrementIdCannotBeModified)
         EXPECT_FALSE(id.canModify());
         const QVariant before = id.value();
         recorder.take();
-        const QString refused = QStringLiteral("Field '%1' cannot be modified").arg(folded(QStringLiteral("ID")));
-        EXPECT_EQ(errorOf([&] { id.setValue(99); }), refused);
-        EXPECT_EQ(errorOf([&] { id.setAsString(QStringLiteral("99")); }), refused);
-        EXPECT_EQ(errorOf([&] { id.clear(); }), refused);
+        EXPECT_EQ(str(errorOf([&] { id.setValue(99); })), "Field 'ID' cannot be modified");
+        EXPECT_EQ(str(errorOf([&] { id.setAsString(QStringLiteral("99")); })), "Field 'ID' cannot be modified");
+        EXPECT_EQ(str(errorOf([&] { id.clear(); })), "Field 'ID' cannot be modified");
         EXPECT_EQ(id.value(), before);
         EXPECT_FALSE(s->rs.modified());
         EXPECT_TRUE(recorder.take().isEmpty());
@@ -273,7 +272,7 @@ TEST_F(ContactFields, NamesMatchWithoutRegardToCase)
         SCOPED_TRACE(c.asked);
         const QString asked = QString::fromUtf8(c.asked);
         if (c.found) {
-            EXPECT_EQ(s->rs.fieldByName(asked).name(), folded(QString::fromUtf8(c.found)));
+            EXPECT_EQ(str(s->rs.fieldByName(asked).name()), c.found);
             EXPECT_EQ(s->rs.findField(asked), &s->rs.fieldByName(asked));
         } else {
             EXPECT_EQ(str(errorOf([&] { s->rs.fieldByName(asked); })),

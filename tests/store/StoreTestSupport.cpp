@@ -22,11 +22,6 @@ bool onServer()
     return server;
 }
 
-QString folded(const QString &name)
-{
-    return onServer() ? name.toLower() : name;
-}
-
 namespace {
 
 // The first line of the file the server fixture writes: a connection

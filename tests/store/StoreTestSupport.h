@@ -39,9 +39,6 @@ inline QString onStore(const QString &sqliteText, const QString &serverText)
 {
     return onServer() ? serverText : sqliteText;
 }
-// A column name as the store reports it: the server folds unquoted ASCII
-// names to lower case.
-QString folded(const QString &name);
 // The connection string of the test run's server ("" for register files).
 QString serverConninfo();
 // A provider connection to a register of the current store.

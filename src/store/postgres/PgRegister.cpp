@@ -18,7 +18,10 @@ const char *const kServerContactSchema =
     "住址 varchar(100) COLLATE \"C\", 家庭电话 varchar(30) COLLATE \"C\", 工作单位 varchar(100) COLLATE \"C\", "
     "移动电话 varchar(30) COLLATE \"C\", 电子邮件 varchar(100) COLLATE \"C\", QQ varchar(20) COLLATE \"C\", "
     "昵称 varchar(50) COLLATE \"C\", 邮政编码 varchar(10) COLLATE \"C\", "
-    "照片 bytea)";
+    "照片 bytea);"
+    // Unquoted names are folded to lower case: these keep their spelling.
+    "COMMENT ON COLUMN Contact.ID IS 'ID';"
+    "COMMENT ON COLUMN Contact.QQ IS 'QQ'";
 
 namespace {
 
@@ -48,6 +51,12 @@ void appendCopyText(QByteArray &line, const char *data, int length)
     }
 }
 
+void createTable(PgSession &session)
+{
+    for (const QString &statement : QString::fromUtf8(kServerContactSchema).split(QLatin1Char(';')))
+        session.exec(statement);
+}
+
 void checkCopy(pg_conn *conn, int rc)
 {
     if (rc != 1)
@@ -60,8 +69,10 @@ void createServerRegister(const QString &conninfo)
 {
     PgSession session(conninfo, 10);
     session.connect();
+    session.exec(QStringLiteral("BEGIN"));
     refuseExistingTable(session);
-    session.exec(QString::fromUtf8(kServerContactSchema));
+    createTable(session);
+    session.exec(QStringLiteral("COMMIT"));
 }
 
 int copyRegisterToServer(const QString &sqlitePath, const QString &conninfo,
@@ -80,7 +91,7 @@ int copyRegisterToServer(const QString &sqlitePath, const QString &conninfo,
     int copied = 0;
     try {
         refuseExistingTable(session);
-        session.exec(QString::fromUtf8(kServerContactSchema));
+        createTable(session);
         pg_conn *conn = session.handle();
         const QByteArray copy = QStringLiteral("COPY Contact (%1) FROM STDIN").arg(QString::fromUtf8(kColumns)).toUtf8();
         PgResultPtr started(PQexec(conn, copy.constData()));

@@ -8,7 +8,8 @@ namespace store::postgres {
 // The Contact table on a server: the columns of the embedded register, ID as
 // an identity primary key, the photo as bytea. Text columns sort and match
 // by code point (the "C" collation), as on SQLite, whatever the database's
-// locale.
+// locale. Comments on ID and QQ keep the spelling of those names, which the
+// server folds to lower case.
 extern const char *const kServerContactSchema;
 
 // Makes an empty Contact table on the server `conninfo` names. Throws

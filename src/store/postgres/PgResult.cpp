@@ -43,12 +43,13 @@ Parameter textParameter(const std::optional<QByteArray> &cell)
 }
 
 // What the catalog says about one table: its quoted name, and per column
-// number the column's name, whether the server numbers it, whether it is
-// part of the primary key.
+// number the column's name, the spelling it is shown with, whether the server
+// numbers it, whether it is part of the primary key.
 struct TableInfo {
     QString name;
     struct Column {
         QString name;
+        QString caption;
         bool generated = false;
         bool key = false;
     };
@@ -63,7 +64,7 @@ TableInfo tableInfo(PgSession &session, unsigned oid)
     const PgResultPtr r = session.exec(QStringLiteral(
         "SELECT format('%I.%I', n.nspname, c.relname), a.attnum, a.attname,"
         " a.attidentity <> '' OR coalesce(pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false),"
-        " coalesce(a.attnum = ANY (k.conkey), false)"
+        " coalesce(a.attnum = ANY (k.conkey), false), col_description(c.oid, a.attnum)"
         " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
         " JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped"
         " LEFT JOIN pg_attrdef d ON d.adrelid = c.oid AND d.adnum = a.attnum"
@@ -76,6 +77,10 @@ TableInfo tableInfo(PgSession &session, unsigned oid)
         column.name = QString::fromUtf8(PQgetvalue(r.get(), i, 2));
         column.generated = PQgetvalue(r.get(), i, 3)[0] == 't';
         column.key = PQgetvalue(r.get(), i, 4)[0] == 't';
+        // The server folds unquoted names to lower case; a comment that
+        // spells the name otherwise ("QQ" for qq) gives the name shown.
+        const QString comment = QString::fromUtf8(PQgetvalue(r.get(), i, 5));
+        column.caption = comment.compare(column.name, Qt::CaseInsensitive) == 0 ? comment : column.name;
         info.columns.insert(QByteArray(PQgetvalue(r.get(), i, 1)).toInt(), column);
     }
     return info;
@@ -160,6 +165,8 @@ void PgResult::describe(pg_result *description)
         ColumnInfo &info = columns_[size_t(c)];
         info.baseTable = table.name;
         info.baseColumn = column->name;
+        if (info.name == column->name)
+            info.name = column->caption;
         if (column->generated && isIntegerKind(info.kind)) {
             info.autoIncrement = true;
             info.kind = FieldKind::AutoInc;
