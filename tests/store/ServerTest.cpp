@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace storetest;
@@ -78,7 +79,7 @@ TEST(ServerTypes, KindsSizesAndValues)
     s.rs.fieldByName(QStringLiteral("v")).setValue(QStringLiteral("李四"));
     s.rs.post(); // the values just written identify the row again
     EXPECT_EQ(RawDb(info).column(QStringLiteral("SELECT concat_ws('|', f, ts, y, n, v) FROM T")),
-              QStringList{QStringLiteral("0.1|2025-01-02 03:04:05|false|7.50|李四")});
+              QStringList{QStringLiteral("0.1|2025-01-02 03:04:05|f|7.50|李四")});
 
     // An expression is read-only; a table without a primary key cannot be written.
     s.openWith(QStringLiteral("select v, i + 1 as n from T"));
@@ -412,7 +413,8 @@ TEST(ServerCopy, AFailureLeavesNothingBehind)
 
     // A register that is there already is refused and keeps its members.
     const QString existing = serverRegister(dir, {QStringLiteral("留下")});
-    EXPECT_EQ(str(errorOf([&] { store::postgres::copyRegisterToServer(registerFile(dir, 0) + QString(), existing); })),
+    QTemporaryDir another;
+    EXPECT_EQ(str(errorOf([&] { store::postgres::copyRegisterToServer(registerFile(another, 1), existing); })),
               "The table Contact already exists on the server");
     EXPECT_EQ(str(errorOf([&] { store::postgres::createServerRegister(existing); })),
               "The table Contact already exists on the server");
@@ -459,6 +461,63 @@ TEST(LikePattern, FindsTheSameMembersOnEitherStore)
             found << s.rs.fieldByName(QStringLiteral("姓名")).value().toString();
         EXPECT_EQ(str(found.join(QLatin1Char(','))), c.found);
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- the server stopped while the program runs -------------------------------------------
+
+// A server of its own, so that stopping it disturbs no other test.
+class OwnServer {
+public:
+    OwnServer() : info_(dir_.filePath(QStringLiteral("server.info"))) { ok_ = script(QStringLiteral("start")); }
+    ~OwnServer() { script(QStringLiteral("stop")); }
+    bool ok() const { return ok_; }
+    bool script(const QString &action) const
+    {
+        return QProcess::execute(QStringLiteral(PG_SERVER_SCRIPT), {action, info_}) == 0;
+    }
+    QString conninfo() const
+    {
+        QFile file(info_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed() : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString info_;
+    bool ok_ = false;
+};
+
+TEST(ServerStopped, CommandsFailClearlyUntilItIsBackWithoutLosingTheEdit)
+{
+    OwnServer server;
+    ASSERT_TRUE(server.ok());
+    const QString info = server.conninfo();
+    store::postgres::createServerRegister(info);
+    RawDb(info).insertContact(QStringLiteral("张三"));
+    Store s(info);
+    s.openWith(QStringLiteral("select * from Contact"));
+    s.rs.edit();
+    s.rs.fieldByName(QStringLiteral("姓名")).setValue(QStringLiteral("张三丰"));
+
+    ASSERT_TRUE(server.script(QStringLiteral("pause")));
+    const QString gone = errorOf([&] { s.rs.post(); });
+    EXPECT_TRUE(gone == QStringLiteral("terminating connection due to administrator command")
+                || gone == QStringLiteral("server closed the connection unexpectedly"))
+        << str(gone);
+    // Still away: each further command tries to connect and says why it cannot.
+    const QString away = errorOf([&] { s.rs.post(); });
+    EXPECT_TRUE(away.startsWith(QStringLiteral("connection to server on socket"))) << str(away);
+    EXPECT_TRUE(away.endsWith(QStringLiteral("No such file or directory"))) << str(away);
+    EXPECT_EQ(s.rs.state(), DataSetState::Edit);
+    EXPECT_EQ(str(s.rs.fieldByName(QStringLiteral("姓名")).value().toString()), "张三丰");
+
+    ASSERT_TRUE(server.script(QStringLiteral("resume")));
+    EXPECT_EQ(str(errorOf([&] { s.rs.post(); })), "");
+    EXPECT_EQ(str(storedNames(info)), "张三丰");
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace storetest {
 
 bool onServer()
 {
-    static const bool server = qgetenv("STORE_TEST_BACKEND") == "postgres";
+    static const bool server = !qgetenv("STORE_TEST_SERVER_INFO").isEmpty();
     return server;
 }
 

@@ -4,9 +4,9 @@
 // store, a raw connection beside the store's own, and a recorder of
 // data-change notifications.
 //
-// The same tests run against both stores: the environment variable
-// STORE_TEST_BACKEND ("sqlite", the default, or "postgres") picks the store,
-// and CTest runs the suite once for each. On the server every register is a
+// The same tests run against both stores, and CTest runs the suite once for
+// each: with STORE_TEST_SERVER_INFO set (the file in which the server fixture
+// says how to reach the test run's server), the register is on the server. On the server every register is a
 // fresh schema of the test run's private server; its "path" is the libpq
 // connection string that selects that schema. Suites named File* only make
 // sense for register files, suites named Server* only on the server.

@@ -4,6 +4,9 @@
 #                                    on a Unix socket there, write the connection
 #                                    string to <info-file>
 #   pg-server.sh stop <info-file>    stop that server and remove its folder
+#   pg-server.sh pause|resume <info-file>
+#                                    stop that server and start it again, its
+#                                    folder kept (a server gone while in use)
 # Without the PostgreSQL server programs the info file says "missing", and the
 # tests that need the server skip with that message.
 set -euo pipefail
@@ -21,6 +24,11 @@ find_bindir() {
 # The server refuses to run as root: then it runs as the postgres user.
 as_server_user() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+# Only a Unix socket in the server's folder; speed over durability.
+server_options() {
+  echo "-c listen_addresses='' -k $1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=50"
 }
 
 case "$action" in
@@ -41,12 +49,20 @@ local all desk_with_password scram-sha-256
 local all all trust
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$dir/data/pg_hba.conf"
-  as_server_user "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -s \
-    -o "-c listen_addresses='' -k $dir -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=50" start
+  as_server_user "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -s -o "$(server_options "$dir")" start
   psql=("$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -U postgres -d postgres)
   "${psql[@]}" -c "CREATE DATABASE register_tests" \
                -c "CREATE ROLE desk_with_password LOGIN PASSWORD 'right password'"
   { echo "host=$dir dbname=register_tests user=postgres"; echo "$dir"; echo "$bindir"; } >"$info"
+  ;;
+pause|resume)
+  dir=$(sed -n 2p "$info")
+  bindir=$(sed -n 3p "$info")
+  if [ "$action" = pause ]; then
+    as_server_user "$bindir/pg_ctl" -D "$dir/data" -m fast -w -s stop
+  else
+    as_server_user "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -s -o "$(server_options "$dir")" start
+  fi
   ;;
 stop)
   [ -f "$info" ] || exit 0

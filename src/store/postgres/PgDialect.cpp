@@ -91,4 +91,32 @@ ServerStatement toServerDialect(const QString &statement)
     return out;
 }
 
+bool ordersItsRows(const QString &s)
+{
+    int depth = 0;
+    bool sawOrder = false;
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            i = skipQuoted(s, i);
+        } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            depth += c == QLatin1Char('(') ? 1 : -1;
+            ++i;
+        } else if (isWordChar(c)) {
+            qsizetype end = i;
+            while (end < s.size() && isWordChar(s.at(end)))
+                ++end;
+            if (depth == 0) {
+                if (sawOrder && wordAt(s, i, QLatin1String("by")))
+                    return true;
+                sawOrder = wordAt(s, i, QLatin1String("order"));
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 } // namespace store::postgres

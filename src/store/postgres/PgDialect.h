@@ -18,4 +18,8 @@ struct ServerStatement {
 //   program use the "C" collation, under which ILIKE folds only ASCII.)
 ServerStatement toServerDialect(const QString &statement);
 
+// Whether the statement orders its rows itself (ORDER BY outside quotes and
+// parentheses).
+bool ordersItsRows(const QString &statement);
+
 } // namespace store::postgres

@@ -113,13 +113,20 @@ std::unique_ptr<ProviderResult> PgResult::run(const std::shared_ptr<PgSession> &
     result->describe(description.get());
 
     QString sql = server.sql;
-    if (std::find(result->lazy_.begin(), result->lazy_.end(), true) != result->lazy_.end()) {
+    // Rows of a table come in key order unless the statement orders them, as
+    // on SQLite; the server's own order changes with every update.
+    const bool keyOrder = result->canUpdate() && !ordersItsRows(server.sql);
+    if (keyOrder || std::find(result->lazy_.begin(), result->lazy_.end(), true) != result->lazy_.end()) {
         // Columns renamed by position, so that any names (even repeated ones) do.
-        QStringList names;
+        QStringList names, keys;
         for (size_t c = 0; c < result->columns_.size(); ++c)
             names << QStringLiteral("c%1").arg(c);
+        for (int key : result->keys_)
+            keys << QStringLiteral("c%1").arg(key);
         sql = QStringLiteral("SELECT %1 FROM (%2\n) AS q(%3)")
                   .arg(result->selectList(), server.sql, names.join(QLatin1Char(',')));
+        if (keyOrder)
+            sql += QStringLiteral(" ORDER BY ") + keys.join(QLatin1Char(','));
     }
     result->data_ = session->exec(sql, nulls);
     const int count = PQntuples(result->data_.get());
