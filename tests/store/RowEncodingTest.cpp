@@ -21,6 +21,9 @@ struct Case {
     const char *declared; // the value column's declared type
     QString literal;      // the value as SQL
     QVariant expected;    // null QVariant: the value is null
+    // Whether the row, read back from its packed form, is still found for an
+    // update; bytes that are no UTF-8 do not come back as the same text.
+    bool found = true;
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
@@ -43,9 +46,10 @@ TEST_P(RowEncoding, ValueAndItsNeighboursReadBackUnchanged)
     }
     store::sqlite::SqliteConnection connection(path);
     connection.open();
-    // With the key the rows can be written back (and a blob is read by key
-    // when asked for); without it every value is held by the result.
-    for (const char *sql : {"select * from T", "select v, w from T"}) {
+    // Without the key every value is held by the result; with it a blob is
+    // read by key when asked for, and the row can be written back (last, as
+    // that changes the table).
+    for (const char *sql : {"select v, w from T", "select * from T"}) {
         SCOPED_TRACE(sql);
         const std::unique_ptr<store::ProviderResult> result = connection.execute(QString::fromUtf8(sql));
         ASSERT_TRUE(result);
@@ -56,6 +60,11 @@ TEST_P(RowEncoding, ValueAndItsNeighboursReadBackUnchanged)
         EXPECT_EQ(result->value(0, w), QVariant(QStringLiteral("after")));
         EXPECT_TRUE(result->isNull(1, v));
         EXPECT_EQ(result->value(1, w), QVariant(QStringLiteral("next row")));
+        if (result->canUpdate() && c.found) {
+            EXPECT_NO_THROW(result->updateRow(0, {{w, QVariant(QStringLiteral("changed"))}}));
+            EXPECT_EQ(result->value(0, v), c.expected);
+            EXPECT_EQ(result->value(0, w), QVariant(QStringLiteral("changed")));
+        }
     }
 }
 
@@ -70,7 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TextWithACharacterBeyondSixteenBits", "VARCHAR(50)", QStringLiteral("'𠀀会员'"),
              QVariant(QStringLiteral("𠀀会员"))},
         Case{"TextThatIsNoValidUtf8", "VARCHAR(50)", QStringLiteral("CAST(x'E4BDBDBDBD' AS TEXT)"),
-             QVariant(QString::fromUtf8("\xE4\xBD\xBD\xBD\xBD"))},
+             QVariant(QString::fromUtf8("\xE4\xBD\xBD\xBD\xBD")), false},
+        Case{"ChineseLedTextLongerInUtf16", "VARCHAR(50)", QStringLiteral("'张abcdefgh'"),
+             QVariant(QStringLiteral("张abcdefgh"))},
+        Case{"TextEndingInAHalfCharacter", "VARCHAR(50)", QStringLiteral("CAST(x'E4BDA0E4BD' AS TEXT)"),
+             QVariant(QString::fromUtf8("\xE4\xBD\xA0\xE4\xBD")), false},
+        Case{"TextWithAnEncodedSurrogate", "VARCHAR(50)", QStringLiteral("CAST(x'EDA080E4BDA0E4BDA0' AS TEXT)"),
+             QVariant(QString::fromUtf8("\xED\xA0\x80\xE4\xBD\xA0\xE4\xBD\xA0")), false},
         Case{"TextLargerThanABlock", "MEMO", QStringLiteral("'%1'").arg(repeated("会员", 300000)),
              QVariant(repeated("会员", 300000))},
         Case{"NullBlob", "BLOB", QStringLiteral("NULL"), QVariant()},

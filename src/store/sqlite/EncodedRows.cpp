@@ -1,5 +1,6 @@
 #include "EncodedRows.h"
 
+#include <QString>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -8,6 +9,8 @@ namespace store::sqlite {
 namespace {
 
 constexpr size_t kBlockBytes = 1 << 20;
+// The cell type of a text kept in UTF-16; it reads back as RawValue::Text.
+constexpr int kUtf16Text = RawValue::LazyBlob + 1;
 
 quint64 zigzag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }
 qint64 unzigzag(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
@@ -48,6 +51,48 @@ quint64 getVarint(const char *&p)
 }
 
 bool hasBytes(RawValue::Type type) { return type == RawValue::Text || type == RawValue::Blob; }
+
+// Valid UTF-8 to UTF-16; returns the code units written, or -1 when the bytes
+// are no valid UTF-8 (overlong forms, surrogates and values past U+10FFFF
+// included), so that they are kept as they are.
+qsizetype utf8ToUtf16(const unsigned char *s, size_t n, char16_t *out)
+{
+    char16_t *o = out;
+    auto continues = [s](size_t at) { return (s[at] & 0xC0) == 0x80; };
+    for (size_t i = 0; i < n;) {
+        const unsigned c = s[i];
+        if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++i;
+        } else if (c >= 0xC2 && c < 0xE0) {
+            if (n - i < 2 || !continues(i + 1))
+                return -1;
+            *o++ = char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c < 0xF0) {
+            if (n - i < 3 || !continues(i + 1) || !continues(i + 2))
+                return -1;
+            const unsigned cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                return -1;
+            *o++ = char16_t(cp);
+            i += 3;
+        } else if (c >= 0xF0 && c < 0xF5) {
+            if (n - i < 4 || !continues(i + 1) || !continues(i + 2) || !continues(i + 3))
+                return -1;
+            const unsigned cp =
+                ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                return -1;
+            *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            i += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
+}
 
 // The encoded size of one cell.
 size_t cellSize(RawValue::Type type, quint64 number)
@@ -104,8 +149,8 @@ void readCell(const char *&p, RawValue *out)
     const auto type = RawValue::Type(header & 7);
     const quint64 payload = header >> 3;
     if (out)
-        out->type = type;
-    switch (type) {
+        out->type = type == kUtf16Text ? RawValue::Text : type;
+    switch (int(type)) { // also the cell types beyond RawValue's
     case RawValue::Null:
         break;
     case RawValue::Integer: {
@@ -128,6 +173,14 @@ void readCell(const char *&p, RawValue *out)
     case RawValue::LazyBlob:
         if (out)
             out->integer = qint64(payload);
+        break;
+    case kUtf16Text:
+        if (out) {
+            QString text(qsizetype(payload / 2), Qt::Uninitialized);
+            std::memcpy(text.data(), p, payload);
+            out->bytes = text.toUtf8(); // exactly the bytes SQLite held
+        }
+        p += payload;
         break;
     }
 }
@@ -190,12 +243,30 @@ char *EncodedRows::allocate(size_t bytes)
     return p;
 }
 
+void EncodedRows::tryUtf16(Source &s)
+{
+    const size_t at = utf16_.size();
+    if (utf16_.capacity() < at + s.length)
+        utf16_.reserve(2 * (at + s.length));
+    utf16_.resize(at + s.length); // never more units than bytes
+    const qsizetype units = utf8ToUtf16(static_cast<const unsigned char *>(s.data), s.length, utf16_.data() + at);
+    if (units < 0 || size_t(2 * units) >= s.length) {
+        utf16_.resize(at);
+        return;
+    }
+    utf16_.resize(at + size_t(units));
+    s.length = size_t(2 * units);
+    s.header = (quint64(s.length) << 3) | kUtf16Text;
+    s.integer = at;
+}
+
 void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool> &lazy)
 {
     if (lazyColumns_.size() != lazy.size())
         lazyColumns_.assign(lazy.begin(), lazy.end()); // the same for every row of a result
     const size_t count = lazyColumns_.size();
     sources_.resize(count);
+    utf16_.clear();
     // First pass: each cell's header and where its bytes are, and the row's size.
     size_t bytes = 0;
     for (size_t c = 0; c < count; ++c) {
@@ -227,6 +298,10 @@ void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool
             s.data = sqlite3_value_text(value);
             s.length = size_t(sqlite3_value_bytes(value));
             s.header = (quint64(s.length) << 3) | RawValue::Text;
+            // A text that starts with a character of three bytes or more
+            // (Chinese) is most likely shorter in UTF-16; others are not tried.
+            if (s.length >= 3 && static_cast<const unsigned char *>(s.data)[0] >= 0xE0)
+                tryUtf16(s);
             break;
         case SQLITE_BLOB:
             s.length = size_t(sqlite3_value_bytes(value));
@@ -251,7 +326,9 @@ void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool
         if (s.header == RawValue::Integer)
             p = putVarint(p, s.integer);
         if (s.length) {
-            std::memcpy(p, s.data, s.length);
+            // A UTF-16 text's units sit in utf16_, which no longer grows.
+            const void *data = (s.header & 7) == kUtf16Text ? utf16_.data() + s.integer : s.data;
+            std::memcpy(p, data, s.length);
             p += s.length;
         }
     }
@@ -301,7 +378,8 @@ void EncodedRows::erase(int row)
 RawValue::Type EncodedRows::type(int row, int column) const
 {
     const char *p = cellAt(rows_.at(size_t(row)), column);
-    return RawValue::Type(static_cast<unsigned char>(*p) & 7);
+    const int type = static_cast<unsigned char>(*p) & 7;
+    return type == kUtf16Text ? RawValue::Text : RawValue::Type(type);
 }
 
 RawValue EncodedRows::cell(int row, int column) const

@@ -27,6 +27,8 @@ RawValue rawFromStatement(sqlite3_stmt *stmt, int column);
 // the payload is the byte count of a text, blob or lazy blob; an integer
 // follows as a zigzag varint, a real as its 8 bytes, a text or blob as its
 // bytes. A null is the single byte 0, so it stays distinct from an empty text.
+// A Chinese text is kept in UTF-16, two bytes a character instead of three,
+// and read back as the very UTF-8 bytes SQLite held.
 class EncodedRows {
 public:
     int size() const { return int(rows_.size()); }
@@ -55,11 +57,15 @@ private:
     size_t freeBytes_ = 0;
     struct Source {
         quint64 header;  // as written: (byte count << 3) | type
-        quint64 integer; // the zigzag integer, or a real's bits
+        quint64 integer; // the zigzag integer, a real's bits, or where a text's UTF-16 starts in utf16_
         const void *data;
         size_t length;   // bytes at data
     };
+    // Makes a text cell a UTF-16 one when that is valid and shorter.
+    void tryUtf16(Source &s);
+
     std::vector<Source> sources_; // reused for every appended row
+    std::vector<char16_t> utf16_; // the row's texts in UTF-16, likewise
     std::vector<char> lazyColumns_;
 };
 
