@@ -34,6 +34,15 @@ QDate inCenturyWindow(const QDate &date, const QString &format)
     return QDate(year, date.month(), date.day());
 }
 
+// The first `size` UTF-16 units of a longer text, one fewer where the cut
+// would split a character made of a surrogate pair.
+QString cutToSize(const QString &text, qsizetype size)
+{
+    if (text.at(size - 1).isHighSurrogate() && text.at(size).isLowSurrogate())
+        --size;
+    return text.left(size);
+}
+
 QString number(double value)
 {
     return QLocale::c().toString(value, 'g', 15).replace(QLatin1Char('.'), QLocale().decimalPoint());
@@ -156,7 +165,7 @@ QVariant Field::valueFromText(const QString &text) const
     case FieldKind::WideString:
     case FieldKind::Memo:
     case FieldKind::Guid:
-        return info_.size > 0 && text.size() > info_.size ? text.left(info_.size) : text;
+        return info_.size > 0 && text.size() > info_.size ? cutToSize(text, info_.size) : text;
     case FieldKind::Blob:
         return text.toUtf8();
     default:

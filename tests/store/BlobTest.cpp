@@ -149,6 +149,70 @@ TEST_F(PhotoColumn, PhotosFollowTheirRowsInAnyStatement)
     EXPECT_EQ(log.starting(QStringLiteral("SELECT")).size(), 2) << "one read per photo asked for";
 }
 
+// Another program replaces a photo this copy has shown by one of the same
+// length: writing the row back must not overwrite that photo unseen.
+TEST_F(PhotoColumn, AnotherProgramsPhotoOfTheSameLengthIsAConflict)
+{
+    const QByteArray mine = photoBytes(100, 3);
+    struct Case {
+        const char *label;
+        bool remove; // delete the row, else save a new photo into it
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"save", false, "Row cannot be located for updating. Some values may have been changed since it was last read"},
+        {"delete", true, "Row cannot be located for deleting. Some values may have been changed since it was last read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        s->openWith(QStringLiteral("select * from Contact"));
+        moveTo(0);
+        ASSERT_EQ(photo().value().toByteArray(), photoA); // shown
+        RawDb(path).exec(QStringLiteral("UPDATE Contact SET 照片 = ? WHERE 姓名 = 'A'"), {photoD});
+        const QString error = errorOf([&] {
+            if (c.remove) {
+                s->rs.remove();
+            } else {
+                s->rs.edit();
+                photo().setValue(mine);
+                s->rs.post();
+            }
+        });
+        EXPECT_EQ(str(error), c.expected);
+        EXPECT_EQ(RawDb(path).scalar(QStringLiteral("SELECT 照片 FROM Contact WHERE 姓名 = 'A'")).toByteArray(), photoD);
+        if (!c.remove)
+            s->rs.cancel();
+        RawDb(path).exec(QStringLiteral("UPDATE Contact SET 照片 = ? WHERE 姓名 = 'A'"), {photoA});
+    }
+}
+
+// What this copy wrote or read is remembered for the right row: saving twice
+// needs no reread, and rows after a deleted one keep their own check.
+TEST_F(PhotoColumn, ThePhotoCheckFollowsTheRow)
+{
+    moveTo(1);
+    for (char seed : {4, 5}) {
+        s->rs.edit();
+        photo().setValue(photoBytes(300, seed));
+        s->rs.post();
+    }
+    EXPECT_EQ(RawDb(path).scalar(QStringLiteral("SELECT 照片 FROM Contact WHERE 姓名 = 'B'")).toByteArray(),
+              photoBytes(300, 5));
+
+    moveTo(3);
+    ASSERT_EQ(photo().value().toByteArray(), photoD); // shown
+    moveTo(0);
+    s->rs.remove(); // D is now row 2
+    RawDb(path).exec(QStringLiteral("UPDATE Contact SET 照片 = ? WHERE 姓名 = 'D'"), {photoA});
+    moveTo(2);
+    ASSERT_EQ(str(s->rs.fieldByName(QStringLiteral("姓名")).value().toString()), "D");
+    s->rs.edit();
+    s->rs.fieldByName(QStringLiteral("姓名")).setValue(QStringLiteral("D2"));
+    EXPECT_EQ(str(errorOf([&] { s->rs.post(); })),
+              "Row cannot be located for updating. Some values may have been changed since it was last read");
+    EXPECT_EQ(str(storedNames(path)), "B,C,D");
+}
+
 TEST_F(PhotoColumn, AppendedRowShowsItsPhoto)
 {
     const QByteArray photoE = photoBytes(3000, 5);

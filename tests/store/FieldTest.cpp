@@ -115,6 +115,8 @@ const ConversionCase kConversions[] = {
     {"t", "abcdef", t("abcd"), nullptr},
     {"t", "张三丰收了", t("张三丰收"), nullptr},
     {"t", "ab", t("ab"), nullptr},
+    {"t", "abc😀", t("abc"), nullptr},   // never half of a character made of two UTF-16 units
+    {"t", "ab😀c", t("ab😀"), nullptr},
     {"t", "", t(""), nullptr},
     {"w", "a text longer than any size given", t("a text longer than any size given"), nullptr},
     {"m", "", t(""), nullptr},

@@ -1,5 +1,6 @@
 #include "SqliteConnection.h"
 
+#include "SqliteFingerprint.h"
 #include "SqliteHandles.h"
 #include "SqliteResult.h"
 
@@ -44,6 +45,12 @@ void SqliteConnection::open()
     const int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (check != SQLITE_OK)
         failWith(check);
+    try {
+        addFingerprintFunction(db);
+    } catch (const ProviderError &) {
+        sqlite3_close_v2(db);
+        throw;
+    }
     db_ = db;
 }
 

@@ -1,5 +1,6 @@
 #include "SqliteResult.h"
 
+#include "SqliteFingerprint.h"
 #include "SqliteHandles.h"
 #include "SqliteTypes.h"
 
@@ -16,6 +17,12 @@ const QString kRowChanged = QStringLiteral(
     "Row cannot be located for updating. Some values may have been changed since it was last read");
 const QString kRowChangedDelete = QStringLiteral(
     "Row cannot be located for deleting. Some values may have been changed since it was last read");
+// The key of the base table does not single out one row (SQLite lets a
+// primary key hold the same NULL twice): nothing is written.
+const QString kKeyNotUniqueUpdate = QStringLiteral(
+    "Key column information is insufficient or incorrect. Too many rows were affected by update");
+const QString kKeyNotUniqueDelete = QStringLiteral(
+    "Key column information is insufficient or incorrect. Too many rows were affected by delete");
 
 QVariant bindable(const RawValue &v)
 {
@@ -34,6 +41,19 @@ QVariant bindable(const RawValue &v)
         break;
     }
     return QVariant();
+}
+
+// "<column> IS <the value as stored>". Text that is not valid UTF-8 (written
+// by another program in another encoding) is compared by its bytes: as a
+// QString it would no longer equal what is stored.
+QString storedValueIs(const QString &column, const RawValue &v, std::vector<QVariant> &binds)
+{
+    if (v.type == RawValue::Text && QString::fromUtf8(v.bytes).toUtf8() != v.bytes) {
+        binds.push_back(QVariant(v.bytes));
+        return column + QStringLiteral(" IS CAST(? AS TEXT)");
+    }
+    binds.push_back(bindable(v));
+    return column + QStringLiteral(" IS ?");
 }
 
 RawValue rawFromVariant(const QVariant &value)
@@ -71,6 +91,10 @@ RawValue rawFromVariant(const QVariant &value)
     }
     return v;
 }
+
+// Midnight starting 1 January of year 1 and ending 31 December 9999.
+constexpr double kFirstJulianDay = 1721425.5;
+constexpr double kEndJulianDay = 5373484.5;
 
 QDateTime parseDateTime(const QString &text)
 {
@@ -283,8 +307,12 @@ QVariant SqliteResult::value(int row, int column) const
     for (size_t i = 0; i < binds.size(); ++i)
         fetch.bind(int(i) + 1, binds[i]);
     QVariant result;
-    if (fetch.step())
-        result = typed(rawFromStatement(fetch.get(), 0), columns_[size_t(column)]);
+    if (fetch.step()) {
+        const RawValue stored = rawFromStatement(fetch.get(), 0);
+        if (stored.type == RawValue::Blob || stored.type == RawValue::Text)
+            fingerprints_.try_emplace({row, column}, fingerprint(stored.bytes));
+        result = typed(stored, columns_[size_t(column)]);
+    }
     blobCache_.row = row;
     blobCache_.column = column;
     blobCache_.value = result;
@@ -330,8 +358,12 @@ QVariant SqliteResult::typed(const RawValue &v, const ColumnInfo &column) const
         return plain;
     case FieldKind::DateTime: {
         if (v.type == RawValue::Real || v.type == RawValue::Integer) {
-            // Julian day number, as SQLite's date functions keep it.
+            // Julian day number, as SQLite's date functions keep it. Outside
+            // the years 1 to 9999 (or not a number at all) it is no date: the
+            // number is shown as it is stored.
             const double julian = plain.toDouble();
+            if (!(julian >= kFirstJulianDay && julian < kEndJulianDay))
+                return plain;
             const qint64 ms = qint64((julian - 2440587.5) * 86400000.0 + 0.5);
             return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
         }
@@ -345,16 +377,15 @@ QVariant SqliteResult::typed(const RawValue &v, const ColumnInfo &column) const
 QString SqliteResult::keyCondition(std::vector<QVariant> &binds, const std::vector<RawValue> &row) const
 {
     QStringList parts;
-    for (int key : keyColumns_) {
-        parts << quoteIdentifier(columns_[size_t(key)].baseColumn) + QStringLiteral(" IS ?");
-        binds.push_back(bindable(row[size_t(key)]));
-    }
+    for (int key : keyColumns_)
+        parts << storedValueIs(quoteIdentifier(columns_[size_t(key)].baseColumn), row[size_t(key)], binds);
     return parts.join(QStringLiteral(" AND "));
 }
 
 // The key plus every column of the row as it was read: a row that another
-// process changed or deleted meanwhile is not found.
-QString SqliteResult::originalCondition(std::vector<QVariant> &binds, const std::vector<RawValue> &row) const
+// process changed or deleted meanwhile is not found. A large object not kept
+// in memory is compared by its length, and by its fingerprint once read.
+QString SqliteResult::originalCondition(std::vector<QVariant> &binds, int rowIndex, const std::vector<RawValue> &row) const
 {
     QStringList parts{keyCondition(binds, row)};
     for (size_t c = 0; c < columns_.size(); ++c) {
@@ -362,13 +393,58 @@ QString SqliteResult::originalCondition(std::vector<QVariant> &binds, const std:
         if (!column.updatable || std::find(keyColumns_.begin(), keyColumns_.end(), int(c)) != keyColumns_.end())
             continue;
         const QString name = quoteIdentifier(column.baseColumn);
-        if (row[c].type == RawValue::LazyBlob)
-            parts << QStringLiteral("length(%1) IS ?").arg(name);
-        else
-            parts << name + QStringLiteral(" IS ?");
+        if (row[c].type != RawValue::LazyBlob) {
+            parts << storedValueIs(name, row[c], binds);
+            continue;
+        }
+        parts << QStringLiteral("length(%1) IS ?").arg(name);
         binds.push_back(bindable(row[c]));
+        const auto print = fingerprints_.find({rowIndex, int(c)});
+        if (print != fingerprints_.end()) {
+            parts << QStringLiteral("%1(%2) IS ?").arg(QLatin1String(kFingerprintFunction), name);
+            binds.push_back(QVariant(print->second));
+        }
     }
     return parts.join(QStringLiteral(" AND "));
+}
+
+// Steps an UPDATE or DELETE that is meant for one row and returns how many it
+// changed (0 or 1). One that would change more changes nothing and throws.
+int SqliteResult::changeOneRow(Statement &statement, const QString &tooMany) const
+{
+    auto exec = [this](const char *sql) {
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(db_, rc);
+    };
+    exec("SAVEPOINT change_one_row");
+    try {
+        statement.step();
+        const int changed = sqlite3_changes(db_);
+        if (changed > 1)
+            throw ProviderError(tooMany);
+        exec("RELEASE change_one_row");
+        return changed;
+    } catch (...) {
+        if (sqlite3_exec(db_, "ROLLBACK TO change_one_row; RELEASE change_one_row", nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// Large objects just written are known without reading them back.
+void SqliteResult::rememberWrittenBlobs(int row, const ColumnValues &written)
+{
+    for (const auto &[column, value] : written) {
+        if (!lazy_[size_t(column)] || !columns_[size_t(column)].updatable)
+            continue;
+        const RawValue raw = rawFromVariant(value);
+        if (raw.type == RawValue::Blob || raw.type == RawValue::Text)
+            fingerprints_[{row, column}] = fingerprint(raw.bytes);
+        else
+            fingerprints_.erase({row, column});
+    }
 }
 
 void SqliteResult::reread(std::vector<RawValue> &row, const QString &where, const std::vector<QVariant> &binds) const
@@ -413,14 +489,14 @@ void SqliteResult::updateRow(int row, const ColumnValues &changes)
     }
     if (sets.isEmpty())
         return;
-    const QString where = originalCondition(binds, values);
+    const QString where = originalCondition(binds, row, values);
     Statement update(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoteIdentifier(baseTable_), sets.join(QLatin1Char(',')), where));
     for (size_t i = 0; i < binds.size(); ++i)
         update.bind(int(i) + 1, binds[i]);
-    update.step();
-    if (sqlite3_changes(db_) == 0)
+    if (changeOneRow(update, kKeyNotUniqueUpdate) == 0)
         throw ProviderError(kRowChanged);
+    rememberWrittenBlobs(row, changes);
 
     for (const auto &[column, value] : changes)
         if (columns_.at(size_t(column)).updatable)
@@ -467,7 +543,9 @@ int SqliteResult::insertRow(const ColumnValues &valuesToWrite)
         values[size_t(column)] = rawFromVariant(value);
     reread(values, QStringLiteral("rowid=?"), {QVariant(rowid)});
     rows_.append(values);
-    return rows_.size() - 1;
+    const int row = rows_.size() - 1;
+    rememberWrittenBlobs(row, valuesToWrite);
+    return row;
 }
 
 void SqliteResult::deleteRow(int row)
@@ -475,15 +553,21 @@ void SqliteResult::deleteRow(int row)
     if (!canUpdate())
         throw ProviderError(QStringLiteral("Cannot update: the rows of this statement cannot be written back"));
     std::vector<QVariant> binds;
-    const QString where = originalCondition(binds, rawRow(row));
+    const QString where = originalCondition(binds, row, rawRow(row));
     Statement remove(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(baseTable_), where));
     for (size_t i = 0; i < binds.size(); ++i)
         remove.bind(int(i) + 1, binds[i]);
-    remove.step();
-    if (sqlite3_changes(db_) == 0)
+    if (changeOneRow(remove, kKeyNotUniqueDelete) == 0)
         throw ProviderError(kRowChangedDelete);
     rows_.erase(row);
     blobCache_.row = -1;
+    // The rows after it move up by one, and their fingerprints with them.
+    std::map<std::pair<int, int>, QByteArray> moved;
+    for (auto &[at, print] : fingerprints_) {
+        if (at.first != row)
+            moved.emplace(std::pair{at.first > row ? at.first - 1 : at.first, at.second}, std::move(print));
+    }
+    fingerprints_ = std::move(moved);
 }
 
 } // namespace store::sqlite

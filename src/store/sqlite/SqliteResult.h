@@ -3,6 +3,8 @@
 #include "../Provider.h"
 #include "EncodedRows.h"
 
+#include <QByteArray>
+#include <map>
 #include <vector>
 
 struct sqlite3;
@@ -37,7 +39,9 @@ private:
     RawValue raw(int row, int column) const;
     std::vector<RawValue> rawRow(int row) const;
     QString keyCondition(std::vector<QVariant> &binds, const std::vector<RawValue> &row) const;
-    QString originalCondition(std::vector<QVariant> &binds, const std::vector<RawValue> &row) const;
+    QString originalCondition(std::vector<QVariant> &binds, int rowIndex, const std::vector<RawValue> &row) const;
+    int changeOneRow(Statement &statement, const QString &tooMany) const;
+    void rememberWrittenBlobs(int row, const ColumnValues &written);
     void reread(std::vector<RawValue> &row, const QString &where, const std::vector<QVariant> &binds) const;
     QVariant typed(const RawValue &value, const ColumnInfo &column) const;
 
@@ -51,6 +55,10 @@ private:
         int row = -1, column = -1;
         QVariant value;
     } blobCache_;
+    // By row and column: the fingerprint of each large object as this copy
+    // first read or wrote it, checked besides its length when the row is
+    // written back.
+    mutable std::map<std::pair<int, int>, QByteArray> fingerprints_;
 };
 
 } // namespace store::sqlite
