@@ -30,6 +30,8 @@ private slots:
     void boundEditsCarryTheirCaptions();
     void quitButtonIsCoveredButStillTheFirstTabStop();
     void aboutBoxClosesOnOk();
+    void goesDownFromAnyPageWithTheFocusOnIt_data();
+    void goesDownFromAnyPageWithTheFocusOnIt();
 };
 
 void MainWindowTest::appearsAtItsDesignedFrame()
@@ -214,6 +216,38 @@ void MainWindowTest::aboutBoxClosesOnOk()
     QTest::mouseClick(ok, Qt::LeftButton);
     QVERIFY(!about.isVisible());
     QCOMPARE(about.result(), int(QDialog::Accepted));
+}
+
+void MainWindowTest::goesDownFromAnyPageWithTheFocusOnIt_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("edit page, edit in edit state") << 0 << "DBEdit2";
+    QTest::newRow("query page, value box") << 1 << "EditFiledValue";
+    QTest::newRow("query page, grid") << 1 << "DBGrid1";
+    QTest::newRow("help page") << 2 << "";
+}
+
+// Destroying the window sends its widgets focus, hide and destroy events; no
+// helper of the pages may act on a widget, or on `ui`, that is already gone.
+// The sanitizer build (the README's test command) reports any such access.
+void MainWindowTest::goesDownFromAnyPageWithTheFocusOnIt()
+{
+    QFETCH(int, page);
+    QFETCH(QString, focused);
+    ProgramUnderTest program;
+    QVERIFY(program.folder.createRegister({QStringLiteral("张三")}));
+    program.start();
+    QVERIFY(program.showActive());
+    QVERIFY(program.window->showPage(page) || page == 0);
+    if (!focused.isEmpty()) {
+        auto *control = program.find<QWidget>(focused.toLatin1().constData());
+        control->setFocus();
+        QTRY_VERIFY(control->hasFocus());
+        QTest::keyClick(control, Qt::Key_X);
+    }
+    program.window.reset();
+    QVERIFY(!program.window);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -196,12 +197,17 @@ void PageSwitchingTest::controlThatCannotBeLeftKeepsThePage()
         throw store::ConversionError(QStringLiteral("'31.2.' is not a valid date"));
     });
     edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    auto *line = qobject_cast<QLineEdit *>(edit);
+    line->setText(QStringLiteral("31.2."));
+    line->setCursorPosition(1); // nothing selected
 
     ask(Way(way), 1);
     QCOMPARE(checks, 1);
     QCOMPARE(pages()->currentIndex(), 0);
     QCOMPARE(pages()->tabBar()->currentIndex(), 0);
     QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(line->selectedText(), QStringLiteral("31.2.")); // selected for correcting
     QCOMPARE(program->dialogs.texts(FakeDialogs::Kind::Error), QStringList{"'31.2.' is not a valid date."});
 }
 

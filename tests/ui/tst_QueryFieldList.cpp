@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -24,6 +26,7 @@ private slots:
     void initTestCase() { QApplication::setApplicationName(QStringLiteral("通讯录管理")); }
     void filledWhenTheWindowIsCreated_data();
     void filledWhenTheWindowIsCreated();
+    void aRegisterThatAppearsLaterCanBeSearched();
 };
 
 void QueryFieldListTest::filledWhenTheWindowIsCreated_data()
@@ -89,6 +92,31 @@ void QueryFieldListTest::filledWhenTheWindowIsCreated()
         QCOMPARE(box.caption, QStringLiteral("通讯录管理"));
         QVERIFY(!box.text.isEmpty());
     }
+}
+
+// The list stays as start-up left it (empty), but the columns of the register
+// that is now open are real columns and can be searched by name.
+void QueryFieldListTest::aRegisterThatAppearsLaterCanBeSearched()
+{
+    ProgramUnderTest program;
+    program.start();
+    QCOMPARE(program.find<QComboBox>("CBBQueryField")->count(), 0);
+    QVERIFY(program.folder.createRegister({QStringLiteral("张三"), QStringLiteral("李四")}));
+    program.dialogs.boxes.clear();
+    program.find<QPushButton>("BtnShowAll")->click();
+    QCOMPARE(program.dialogs.boxes.size(), 0);
+
+    for (const QString &name : {QStringLiteral("姓名"), QStringLiteral("qq")}) {
+        program.find<QComboBox>("CBBQueryField")->setEditText(name);
+        program.find<QLineEdit>("EditFiledValue")->setText(name == QStringLiteral("qq") ? QString() : QStringLiteral("张"));
+        program.find<QPushButton>("BtnQuery")->click();
+        QCOMPARE(program.dialogs.texts(FakeDialogs::Kind::Error), QStringList{});
+        QCOMPARE(program.find<QLabel>("Label17")->text(), name == QStringLiteral("qq") ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+    // Still no way around the check.
+    program.find<QComboBox>("CBBQueryField")->setEditText(QStringLiteral("1=1 or 姓名"));
+    program.find<QPushButton>("BtnQuery")->click();
+    QCOMPARE(program.dialogs.count(FakeDialogs::Kind::Error), 1);
 }
 
 QTEST_MAIN(QueryFieldListTest)

@@ -42,22 +42,27 @@ Form1::Form1(store::MyDataModule &MyDataModule, QWidget *parent)
 
     // The photo follows every data change, the one sent by linking the open
     // record set too, so the first member's photo shows at once.
-    photoBox_ = new PhotoBox(*ui, MyDataModule.ADOQuery1, OpenDialog1, SaveDialog1, this);
+    photoBox_ = std::make_unique<PhotoBox>(*ui, MyDataModule.ADOQuery1, OpenDialog1, SaveDialog1, this);
     DataSource1.onDataChange = [this](store::Field *field) { photoBox_->DataSource1DataChange(field); };
     guarded([&] { DataSource1.setDataSet(&MyDataModule.ADOQuery1); });
-    editPage_ = new EditPage(*ui, MyDataModule.ADOQuery1, this);
-    queryPage_ = new QueryPage(*ui, MyDataModule.ADOQuery1, this);
-    pages_ = new PageSwitcher(ui->PageControl1, ui->DBGrid1, commitFocusedEdit, this);
+    editPage_ = std::make_unique<EditPage>(*ui, MyDataModule.ADOQuery1);
+    queryPage_ = std::make_unique<QueryPage>(*ui, MyDataModule.ADOQuery1);
+    pages_ = std::make_unique<PageSwitcher>(ui->PageControl1, ui->DBGrid1, commitFocusedEdit);
     editPage_->bind(DataSource1);
     queryPage_->bind(DataSource1, [this](int index) { return showPage(index); });
-    helpPage_ = new HelpPage(*this, *ui->WebBrowser1);
-    connect(ui->BtnSendMail, &QPushButton::clicked, helpPage_, &HelpPage::BtnSendMailClick);
+    helpPage_ = std::make_unique<HelpPage>(*this, *ui->WebBrowser1);
+    connect(ui->BtnSendMail, &QPushButton::clicked, helpPage_.get(), &HelpPage::BtnSendMailClick);
     setUpMenu();
 
     FormCreate();
 }
 
-Form1::~Form1() = default;
+// The helpers go first (see the header), then `ui`, the data link (which lets
+// go of the record set) and last the widgets.
+Form1::~Form1()
+{
+    DataSource1.onDataChange = nullptr; // it calls the photo box
+}
 
 void Form1::setUpMenu()
 {
@@ -71,14 +76,14 @@ void Form1::setUpMenu()
         item->setIcon(ImageList1.icon(index));
 
     // A menu item that does what a button does runs the very same handler.
-    connect(ui->N12, &QAction::triggered, editPage_, &EditPage::BtnEditClick);
+    connect(ui->N12, &QAction::triggered, editPage_.get(), &EditPage::BtnEditClick);
     connect(ui->N13, &QAction::triggered, this, &Form1::N13Click);
     connect(ui->N11, &QAction::triggered, this, &Form1::N11Click);
-    connect(ui->N6, &QAction::triggered, editPage_, &EditPage::BtnAddClick);
-    connect(ui->N7, &QAction::triggered, editPage_, &EditPage::BtnDeleteClick);
-    connect(ui->N8, &QAction::triggered, editPage_, &EditPage::BtnEditClick);
-    connect(ui->N9, &QAction::triggered, editPage_, &EditPage::BtnSaveClick);
-    connect(ui->N10, &QAction::triggered, editPage_, &EditPage::BtnAllClick);
+    connect(ui->N6, &QAction::triggered, editPage_.get(), &EditPage::BtnAddClick);
+    connect(ui->N7, &QAction::triggered, editPage_.get(), &EditPage::BtnDeleteClick);
+    connect(ui->N8, &QAction::triggered, editPage_.get(), &EditPage::BtnEditClick);
+    connect(ui->N9, &QAction::triggered, editPage_.get(), &EditPage::BtnSaveClick);
+    connect(ui->N10, &QAction::triggered, editPage_.get(), &EditPage::BtnAllClick);
 }
 
 // Fills the query field list and the total count. When the record set cannot

@@ -62,10 +62,13 @@ private:
 
     std::unique_ptr<Ui::Form1> ui;
     store::MyDataModule &MyDataModule;
-    EditPage *editPage_ = nullptr;
-    QueryPage *queryPage_ = nullptr;
-    PageSwitcher *pages_ = nullptr;
-    PhotoBox *photoBox_ = nullptr;
-    HelpPage *helpPage_ = nullptr;
+    // The page helpers watch the widgets and reach them through `ui`. Declared
+    // after `ui`, they go before it, and before ~QWidget takes the widgets
+    // down: a widget being destroyed never meets a helper that outlived it.
+    std::unique_ptr<EditPage> editPage_;
+    std::unique_ptr<QueryPage> queryPage_;
+    std::unique_ptr<PageSwitcher> pages_;
+    std::unique_ptr<PhotoBox> photoBox_;
+    std::unique_ptr<HelpPage> helpPage_;
     bool frameFitted_ = false;
 };

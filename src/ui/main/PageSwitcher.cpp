@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,8 +25,12 @@ bool PageSwitcher::showPage(int index)
     QWidget *focused = pages_->window()->focusWidget();
     const bool focusOnOldPage = focused && oldPage && oldPage->isAncestorOf(focused);
     if (focusOnOldPage) {
-        if (leaveCheck_ && !guarded([&] { leaveCheck_(focused); }))
+        if (leaveCheck_ && !guarded([&] { leaveCheck_(focused); })) {
+            // As when the focus cannot leave it: the text to correct is selected.
+            if (auto *edit = qobject_cast<QLineEdit *>(focused))
+                edit->selectAll();
             return false;
+        }
         // Let go of the old page's control before it is hidden, so that the
         // stacked pages do not hand the focus to some remembered control.
         focused->clearFocus();

@@ -87,6 +87,12 @@ QueryPage::QueryPage(Ui::Form1 &ui, store::RecordSet &ADOQuery1, QObject *parent
     new FieldNameCompleter(*this->ui.CBBQueryField);
 }
 
+// The grid may outlive this page while the window goes down.
+QueryPage::~QueryPage()
+{
+    ui.DBGrid1->onDblClick = nullptr;
+}
+
 void QueryPage::bind(store::DataSource &DataSource1, std::function<bool(int)> showPage)
 {
     showPage_ = std::move(showPage);
@@ -94,26 +100,42 @@ void QueryPage::bind(store::DataSource &DataSource1, std::function<bool(int)> sh
     ui.DBGrid1->onDblClick = [this] { DBGrid1DblClick(); };
 }
 
+namespace {
+
+// The names of the open record set's fields that can be searched: all but the photo.
+QStringList queryableFields(const store::RecordSet &ADOQuery1)
+{
+    QStringList names;
+    if (!ADOQuery1.isOpen())
+        return names;
+    for (int i = 0; i < ADOQuery1.fieldCount(); ++i) {
+        const QString &name = ADOQuery1.field(i).name();
+        if (name != kPhotoField)
+            names << name;
+    }
+    return names;
+}
+
+} // namespace
+
 void QueryPage::FillQueryFieldList()
 {
     if (!ADOQuery1.isOpen())
         ADOQuery1.open();
     ui.CBBQueryField->clear();
-    for (int i = 0; i < ADOQuery1.fieldCount(); ++i) {
-        const QString &name = ADOQuery1.field(i).name();
-        if (name != kPhotoField)
-            ui.CBBQueryField->addItem(name);
-    }
+    ui.CBBQueryField->addItems(queryableFields(ADOQuery1));
     ui.CBBQueryField->setCurrentIndex(ui.CBBQueryField->count() > 0 ? 0 : -1);
 }
 
 void QueryPage::RunFieldQuery()
 {
-    QStringList listed;
+    // The list is filled once, at start; the record set's columns count too,
+    // so that a register that could not be read then can be searched later.
+    QStringList known = queryableFields(ADOQuery1);
     for (int i = 0; i < ui.CBBQueryField->count(); ++i)
-        listed << ui.CBBQueryField->itemText(i);
+        known << ui.CBBQueryField->itemText(i);
     // Built (and checked) before anything is closed: a refused field changes nothing.
-    const QString statement = ui::buildFieldQuery(ui.CBBQueryField->currentText(), ui.EditFiledValue->text(), listed);
+    const QString statement = ui::buildFieldQuery(ui.CBBQueryField->currentText(), ui.EditFiledValue->text(), known);
     replaceStatement(ADOQuery1, statement);
 }
 

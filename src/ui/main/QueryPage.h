@@ -17,6 +17,7 @@ class QueryPage : public QObject {
     Q_OBJECT
 public:
     QueryPage(Ui::Form1 &ui, store::RecordSet &ADOQuery1, QObject *parent = nullptr);
+    ~QueryPage() override;
 
     // Binds the grid to the data link; `showPage` changes the shown page as
     // a command does (the grid's double click returns to the edit page).

@@ -10,7 +10,12 @@
 #include "store/RecordSet.h"
 #include "store/sqlite/SqliteConnection.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +46,9 @@ private slots:
     void typingStartsEditAndEscReloads();
     void undoAfterPostStartsEdit();
     void lengthLimitFollowsReopenedColumn();
+    void longerStoredTextIsShownWholeAndKept();
+    void contextMenuCommandsStartTheEdit_data();
+    void contextMenuCommandsStartTheEdit();
     void characterFilterDropsWhatTheKindRefuses();
     void leavingWritesBackAndPostStores();
     void invalidTextIsRefusedAndKept();
@@ -163,6 +171,90 @@ void DBEditTest::lengthLimitFollowsReopenedColumn()
     set_->addSql(QStringLiteral("select * from T"));
     set_->open();
     QCOMPARE(name->maxLength(), 10);
+}
+
+// SQLite does not hold a text to its declared size, and other programs store
+// longer ones. The size limits typing; what is stored is shown and kept whole.
+void DBEditTest::longerStoredTextIsShownWholeAndKept()
+{
+    exec(path_, "UPDATE T SET name = '12345678901234' WHERE ID = 1");
+    set_->close();
+    set_->open();
+    DBEdit *name = edit("edit_name");
+    QCOMPARE(name->text(), QStringLiteral("12345678901234"));
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    QCOMPARE(name->text(), QStringLiteral("12345678901234"));
+    name->end(false);
+    QTest::keyClick(name, Qt::Key_5); // no room to type more
+    QCOMPARE(name->text(), QStringLiteral("12345678901234"));
+    QTest::keyClick(edit("edit_age"), Qt::Key_1); // another field changes
+    set_->post();
+    QCOMPARE(storedValue(path_, QStringLiteral("SELECT name FROM T WHERE ID=1")), QStringLiteral("12345678901234"));
+    set_->next(); // a value within the size gets the size as its limit again
+    QCOMPARE(name->maxLength(), 10);
+}
+
+void DBEditTest::contextMenuCommandsStartTheEdit_data()
+{
+    QTest::addColumn<QString>("command"); // as the menu shows it
+    QTest::addColumn<QString>("after");
+    QTest::newRow("undo") << QLineEdit::tr("&Undo") << "Ann";
+    QTest::newRow("redo") << QLineEdit::tr("&Redo") << "Annx";
+    QTest::newRow("cut") << QLineEdit::tr("Cu&t") << "";
+    QTest::newRow("paste") << QLineEdit::tr("&Paste") << "Zoe";
+    QTest::newRow("delete") << QLineEdit::tr("Delete") << "";
+}
+
+// In browse state every command of the edit's own menu that changes the text
+// first starts the edit, as typing does; the others change nothing.
+void DBEditTest::contextMenuCommandsStartTheEdit()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, after);
+    const bool history = command == QLineEdit::tr("&Undo") || command == QLineEdit::tr("&Redo");
+    DBEdit *name = edit("edit_name");
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    // Something to undo and to redo, then back in browse state.
+    name->end(false);
+    QTest::keyClick(name, Qt::Key_X);
+    if (command == QLineEdit::tr("&Redo"))
+        QTest::keySequence(name, QKeySequence::Undo);
+    set_->post();
+    QCOMPARE(set_->state(), store::DataSetState::Browse);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Zoe"));
+    if (!history)
+        name->selectAll();
+
+    QStringList offered;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *action : menu->actions()) {
+            const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+            if (!action->isSeparator())
+                offered << text;
+            if (text == command)
+                action->trigger();
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), name->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(name, &event);
+
+    // Every command there is either one of those above or leaves the text alone.
+    const QStringList known{QLineEdit::tr("&Undo"),  QLineEdit::tr("&Redo"),  QLineEdit::tr("Cu&t"),
+                            QLineEdit::tr("&Copy"),  QLineEdit::tr("&Paste"), QLineEdit::tr("Delete"),
+                            QLineEdit::tr("Select All")};
+    QVERIFY2(offered.contains(command), qPrintable(offered.join(QLatin1Char(' '))));
+    for (const QString &other : offered)
+        QVERIFY2(known.contains(other), qPrintable(other));
+    QCOMPARE(name->text(), after);
+    QCOMPARE(set_->state(), store::DataSetState::Edit);
+    name->commitText(); // writing back needs edit state
+    set_->post();
+    QCOMPARE(storedValue(path_, QStringLiteral("SELECT coalesce(name, '') FROM T WHERE ID=1")), after);
 }
 
 void DBEditTest::characterFilterDropsWhatTheKindRefuses()

@@ -24,6 +24,7 @@ private slots:
     void cleanup();
 
     void showsFieldsAndCells();
+    void hugeDeclaredSizesGiveWideButBoundedColumns();
     void keysAndClicksMoveTheRecordSet();
     void followsMovesMadeElsewhere();
     void neverChangesData();
@@ -99,6 +100,29 @@ void DBGridTest::showsFieldsAndCells()
     // Columns are at least as wide as their titles.
     const QFontMetrics metrics(grid_->horizontalHeader()->font());
     QVERIFY(grid_->columnWidth(1) >= metrics.horizontalAdvance(QStringLiteral("姓名")));
+}
+
+// A column is as wide as its declared size in average characters; a size
+// of a thousand million does not overflow into a narrow or negative width.
+void DBGridTest::hugeDeclaredSizesGiveWideButBoundedColumns()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path_).constData(), &db);
+    sqlite3_exec(db, "CREATE TABLE W (k INTEGER PRIMARY KEY, a VARCHAR(2147483647), b VARCHAR(1000000000), c VARCHAR(20));"
+                     "INSERT INTO W VALUES (1, 'x', 'y', 'z');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    set_->close();
+    set_->clearSql();
+    set_->addSql(QStringLiteral("select * from W"));
+    set_->open();
+    const int average = QFontMetrics(grid_->font()).averageCharWidth();
+    QCOMPARE(grid_->columnWidth(3), 20 * average + 4);
+    for (int column : {1, 2}) {
+        QVERIFY(grid_->columnWidth(column) > 100 * average);
+        QVERIFY(grid_->columnWidth(column) <= 32767);
+    }
+    QCOMPARE(grid_->model()->index(0, 2).data().toString(), QStringLiteral("y"));
 }
 
 void DBGridTest::keysAndClicksMoveTheRecordSet()

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -108,13 +109,16 @@ void DBEdit::loadText()
 {
     const store::Field *f = field();
     const bool active = link_ && link_->active() && f;
-    // The limit follows the column as the record set is now open.
-    const int limit = active && f->kind() == store::FieldKind::WideString && f->size() > 0 ? f->size() : 32767;
-    if (limit != maxLength()) // setting it resets the selection
-        setMaxLength(limit);
     QString value;
     if (active)
         value = hasFocus() && f->canModify() ? f->editText() : f->displayText();
+    // The limit follows the column as the record set is now open. It limits
+    // typing only: a longer stored text (SQLite does not enforce declared
+    // sizes) is shown whole, so that nothing is cut that the user did not edit.
+    const int declared = active && f->kind() == store::FieldKind::WideString && f->size() > 0 ? f->size() : 32767;
+    const int limit = std::max(declared, int(value.size()));
+    if (limit != maxLength()) // setting it resets the selection
+        setMaxLength(limit);
     // Setting the same text again would lose the selection and the cursor.
     if (value != text()) {
         loading_ = true;
@@ -260,25 +264,31 @@ void DBEdit::contextMenuEvent(QContextMenuEvent *event)
     if (link_ && link_->canModify())
         setReadOnly(false);
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    // Paste, cut, undo and delete change the text: start the edit first.
+    // Every command that changes the text starts the edit first. Newer Qt
+    // names the standard actions; Qt 6.4 tells them only by their text.
+    const struct {
+        const char *name;
+        const char *text;
+        void (QLineEdit::*run)();
+    } changing[] = {
+        {"edit-undo", QT_TRANSLATE_NOOP("QLineEdit", "&Undo"), &QLineEdit::undo},
+        {"edit-redo", QT_TRANSLATE_NOOP("QLineEdit", "&Redo"), &QLineEdit::redo},
+        {"edit-cut", QT_TRANSLATE_NOOP("QLineEdit", "Cu&t"), &QLineEdit::cut},
+        {"edit-paste", QT_TRANSLATE_NOOP("QLineEdit", "&Paste"), &QLineEdit::paste},
+        {"edit-delete", QT_TRANSLATE_NOOP("QLineEdit", "Delete"), &QLineEdit::del},
+    };
     for (QAction *action : menu->actions()) {
         const QString name = action->objectName();
-        if (name != QLatin1String("edit-paste") && name != QLatin1String("edit-cut")
-            && name != QLatin1String("edit-undo") && name != QLatin1String("edit-delete"))
-            continue;
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this, name] {
-            if (!startEdit())
-                return;
-            if (name == QLatin1String("edit-paste"))
-                paste();
-            else if (name == QLatin1String("edit-cut"))
-                cut();
-            else if (name == QLatin1String("edit-undo"))
-                undo();
-            else
-                del();
-        });
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+        for (const auto &command : changing) {
+            if (name.isEmpty() ? text != QLineEdit::tr(command.text) : name != QLatin1String(command.name))
+                continue;
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this, run = command.run] {
+                if (startEdit())
+                    (this->*run)();
+            });
+        }
     }
     menu->exec(event->globalPos());
     updateAppearance();

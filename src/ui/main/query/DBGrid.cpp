@@ -14,6 +14,9 @@
 
 namespace {
 
+// No column is made wider than this, whatever its declared size.
+constexpr qint64 kMaxColumnWidth = 32767;
+
 // Shows a cell's text in an editor whose text can be selected and copied but
 // not changed.
 class ReadOnlyCellDelegate : public QStyledItemDelegate {
@@ -85,7 +88,9 @@ void DBGrid::sizeColumns()
     const QFontMetrics title(horizontalHeader()->font());
     for (int c = 0; c < set->fieldCount(); ++c) {
         const store::Field &field = set->field(c);
-        const int width = field.displayWidth() * text.averageCharWidth() + 4;
+        // A declared size can be anything up to two thousand million characters.
+        const qint64 wanted = qint64(field.displayWidth()) * text.averageCharWidth() + 4;
+        const int width = int(std::min<qint64>(wanted, kMaxColumnWidth));
         setColumnWidth(c, std::max(width, title.horizontalAdvance(field.name()) + 8));
     }
 }
