@@ -242,6 +242,8 @@ TEST_P(ServerTwoDesks, TheSecondDeskIsToldAndNothingIsLost)
     for (Store *desk : {&desk1, &desk2}) {
         desk->openWith(QStringLiteral("select * from Contact"));
         desk->rs.next();
+        // The photo box shows the current member's photo.
+        EXPECT_EQ(desk->rs.fieldByName(QStringLiteral("照片")).value(), QVariant(QByteArray("photo-B.")));
     }
     act(desk1.rs, c.first, "desk1");
     const QString error = errorOf([&] { act(desk2.rs, c.second, "desk2"); });

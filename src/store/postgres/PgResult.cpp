@@ -3,6 +3,7 @@
 #include "PgDialect.h"
 #include "PgTypes.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -153,7 +154,6 @@ void PgResult::describe(pg_result *description)
         tables_.push_back(PQftable(description, c));
     }
     lazy_.assign(columns_.size(), false);
-    fingerprint_.assign(columns_.size(), -1);
     slots_ = count;
 
     // Rows are written to the table of the first column that has one, when
@@ -198,21 +198,17 @@ void PgResult::describe(pg_result *description)
     for (int c = 0; c < count; ++c) {
         if (columns_[size_t(c)].updatable && columns_[size_t(c)].kind == FieldKind::Blob) {
             lazy_[size_t(c)] = true;
-            fingerprint_[size_t(c)] = slots_++;
         }
     }
 }
 
 // The cells of a row as the result keeps them, over the result renamed to
-// c0, c1 …: photos by length, then their fingerprints.
+// c0, c1 …: photos by length.
 QString PgResult::selectList() const
 {
     QStringList list;
     for (size_t c = 0; c < columns_.size(); ++c)
         list << (lazy_[c] ? QStringLiteral("octet_length(c%1)") : QStringLiteral("c%1")).arg(c);
-    for (size_t c = 0; c < columns_.size(); ++c)
-        if (lazy_[c])
-            list << QStringLiteral("md5(c%1)").arg(c);
     return list.join(QLatin1Char(','));
 }
 
@@ -254,8 +250,11 @@ QVariant PgResult::value(int row, int column) const
     const PgResultPtr fetched = session_->exec(
         QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(quoteIdentifier(info.baseColumn), table_, where), params, true);
     QVariant bytes;
-    if (PQntuples(fetched.get()) > 0 && !PQgetisnull(fetched.get(), 0, 0))
-        bytes = QByteArray(PQgetvalue(fetched.get(), 0, 0), PQgetlength(fetched.get(), 0, 0));
+    if (PQntuples(fetched.get()) > 0 && !PQgetisnull(fetched.get(), 0, 0)) {
+        const QByteArray read(PQgetvalue(fetched.get(), 0, 0), PQgetlength(fetched.get(), 0, 0));
+        fingerprints_[{rows_[size_t(row)], column}] = QCryptographicHash::hash(read, QCryptographicHash::Md5).toHex();
+        bytes = read;
+    }
     blobCache_.row = row;
     blobCache_.column = column;
     blobCache_.value = bytes;
@@ -285,8 +284,9 @@ QString PgResult::originalCondition(std::vector<Parameter> &params, int row) con
         if (lazy_[c]) {
             parts << QStringLiteral("octet_length(%1) IS NOT DISTINCT FROM %2::integer")
                          .arg(name, mark(params, textParameter(cell(row, int(c)))));
-            parts << QStringLiteral("md5(%1) IS NOT DISTINCT FROM %2::text")
-                         .arg(name, mark(params, textParameter(cell(row, fingerprint_[c]))));
+            const auto print = fingerprints_.find({rows_[size_t(row)], int(c)});
+            if (print != fingerprints_.end())
+                parts << QStringLiteral("md5(%1) = %2::text").arg(name, mark(params, textParameter(print->second)));
         } else {
             parts << name + QStringLiteral(" IS NOT DISTINCT FROM ") + mark(params, textParameter(cell(row, int(c))));
         }
@@ -310,12 +310,6 @@ QString PgResult::returningList(std::vector<int> &targets) const
         const QString name = quoteIdentifier(columns_[c].baseColumn);
         list << (lazy_[c] ? QStringLiteral("octet_length(%1)").arg(name) : name);
         targets.push_back(int(c));
-    }
-    for (size_t c = 0; c < columns_.size(); ++c) {
-        if (lazy_[c]) {
-            list << QStringLiteral("md5(%1)").arg(quoteIdentifier(columns_[c].baseColumn));
-            targets.push_back(fingerprint_[c]);
-        }
     }
     return list.join(QLatin1Char(','));
 }
@@ -359,7 +353,27 @@ void PgResult::updateRow(int row, const ColumnValues &changes)
     OwnRow base(static_cast<size_t>(slots_));
     for (int s = 0; s < slots_; ++s)
         base[size_t(s)] = cell(row, s);
+    const quint32 from = rows_[size_t(row)];
     rows_[size_t(row)] = quint32(keepRow(written.get(), targets, std::move(base))) | kOwnRow;
+    rememberWritten(from, rows_[size_t(row)], changes);
+}
+
+// A photo this desk wrote is known by its bytes; one it left alone keeps the
+// fingerprint it had, as the update found it unchanged.
+void PgResult::rememberWritten(quint32 from, quint32 to, const ColumnValues &written)
+{
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        if (!lazy_[c])
+            continue;
+        const auto given = std::find_if(written.begin(), written.end(), [c](const auto &w) { return w.first == int(c); });
+        if (given != written.end()) {
+            if (!given->second.isNull())
+                fingerprints_[{to, int(c)}] =
+                    QCryptographicHash::hash(given->second.toByteArray(), QCryptographicHash::Md5).toHex();
+        } else if (const auto old = fingerprints_.find({from, int(c)}); old != fingerprints_.end()) {
+            fingerprints_[{to, int(c)}] = old->second;
+        }
+    }
 }
 
 int PgResult::insertRow(const ColumnValues &values)
@@ -382,6 +396,7 @@ int PgResult::insertRow(const ColumnValues &values)
                                   .arg(table_, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')), returning);
     const PgResultPtr written = session_->exec(sql, params);
     rows_.push_back(quint32(keepRow(written.get(), targets, OwnRow(size_t(slots_)))) | kOwnRow);
+    rememberWritten(quint32(-1), rows_.back(), values);
     return int(rows_.size()) - 1;
 }
 

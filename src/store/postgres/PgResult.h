@@ -4,6 +4,7 @@
 #include "PgSession.h"
 
 #include <QByteArray>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,8 +14,10 @@ namespace store::postgres {
 // The static copy of one statement's result on the server. Rows stay in the
 // libpq result they came in; rows written since are kept beside it. Photos of
 // rows that can be located again by key are not read with the rows, only
-// their length and MD5 fingerprint (for the optimistic check); the bytes are
-// read when asked for.
+// their length; the bytes are read when asked for. The optimistic check
+// compares a photo by its length, and once its bytes were read (or written)
+// also by their MD5, so that a photo of the same length that another desk put
+// in meanwhile is noticed.
 class PgResult final : public ProviderResult {
 public:
     // Runs a statement in the pages' dialect; nullptr when it yields no rows set.
@@ -50,14 +53,16 @@ private:
     std::vector<unsigned> types_;
     std::vector<unsigned> tables_;  // per column: the table oid it comes from, 0 for expressions
     std::vector<bool> lazy_;        // per column: photo bytes read on demand
-    std::vector<int> fingerprint_;  // per column: slot of its MD5, or -1
-    int slots_ = 0;                 // cells per row: the columns, then the fingerprints
+    int slots_ = 0;                 // cells per row
     QString table_;                 // quoted name of the table rows are written to; empty: read-only
     unsigned tableOid_ = 0;
     std::vector<int> keys_;         // columns holding its primary key
     PgResultPtr data_;
     std::vector<OwnRow> own_;
     std::vector<quint32> rows_;     // index into data_, or with kOwnRow set into own_
+    // MD5 (hex) of photos read or written, by entry of rows_ and column.
+    mutable std::map<std::pair<quint32, int>, QByteArray> fingerprints_;
+    void rememberWritten(quint32 from, quint32 to, const ColumnValues &written);
     mutable struct {
         int row = -1, column = -1;
         QVariant value;
