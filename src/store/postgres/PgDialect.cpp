@@ -26,6 +26,14 @@ qsizetype skipQuoted(const QString &s, qsizetype i)
     return i;
 }
 
+bool hasAsciiLetter(const QString &text)
+{
+    for (const QChar c : text)
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return true;
+    return false;
+}
+
 qsizetype skipBlanks(const QString &s, qsizetype i)
 {
     while (i < s.size() && s.at(i).isSpace())
@@ -69,11 +77,15 @@ ServerStatement toServerDialect(const QString &statement)
             while (end < s.size() && isWordChar(s.at(end)))
                 ++end;
             if (wordAt(s, i, QLatin1String("like"))) {
-                sql += QStringLiteral("ILIKE");
-                // A literal pattern gets an empty escape, unless one is given.
+                // A literal pattern gets an empty escape, unless one is given;
+                // one without ASCII letters (a Chinese name) needs no case
+                // folding, and plain LIKE is quicker.
                 const qsizetype literal = skipBlanks(s, end);
-                if (literal < s.size() && s.at(literal) == QLatin1Char('\'')) {
-                    const qsizetype after = skipQuoted(s, literal);
+                const bool isLiteral = literal < s.size() && s.at(literal) == QLatin1Char('\'');
+                const qsizetype after = isLiteral ? skipQuoted(s, literal) : end;
+                sql += isLiteral && !hasAsciiLetter(s.mid(literal, after - literal)) ? s.mid(i, end - i)
+                                                                                   : QStringLiteral("ILIKE");
+                if (isLiteral) {
                     sql += s.mid(end, after - end);
                     if (!wordAt(s, skipBlanks(s, after), QLatin1String("escape")))
                         sql += QStringLiteral(" ESCAPE ''");

@@ -14,7 +14,8 @@ struct ServerStatement {
 // - a parameter mark "?" becomes "$1", "$2" …;
 // - LIKE matches ASCII letters without regard to case, as on SQLite, and
 //   treats no character as an escape: "x LIKE 'p'" becomes
-//   "x ILIKE 'p' ESCAPE ''". (Text columns of a register made by the
+//   "x ILIKE 'p' ESCAPE ''" (LIKE stays for a pattern without ASCII
+//   letters, which needs no case folding). (Text columns of a register made by the
 //   program use the "C" collation, under which ILIKE folds only ASCII.)
 ServerStatement toServerDialect(const QString &statement);
 
