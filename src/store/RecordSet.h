@@ -83,6 +83,8 @@ public:
 
     // Replaces the result with one the caller made (rows of a file).
     void openWith(std::unique_ptr<ProviderResult> result);
+    // The rows behind the cursor; nullptr while closed.
+    const ProviderResult *result() const { return result_.get(); }
 
     void addDataSource(DataSource *source);
     void removeDataSource(DataSource *source);
