@@ -6,7 +6,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 if [ ! -e data/Contact.db ]; then
-  mkdir -p data
   build/src/app/create-register data/Contact.db
 fi
 exec build/src/app/member-register

@@ -18,9 +18,10 @@ void say(const QString &text)
     std::fflush(stdout);
 }
 
-int refuse(const char *why)
+int refuse(const QString &why)
 {
-    std::fprintf(stderr, "create-register: %s\nTry 'create-register --help' for more information.\n", why);
+    std::fprintf(stderr, "create-register: %s\nTry 'create-register --help' for more information.\n",
+                 why.toLocal8Bit().constData());
     return 2;
 }
 
@@ -33,7 +34,8 @@ int main(int argc, char **argv)
         "Creates an empty member register; never touches an existing file or table. With --server it makes the "
         "Contact table on a PostgreSQL server, and with --from also copies a register file's members to it."));
     commandLine.addPositionalArgument(QStringLiteral("path"),
-                                      QStringLiteral("Where to create it (default: data/Contact.db)."),
+                                      QStringLiteral("The file to create, and the folders above it that are missing "
+                                                     "(default: data/Contact.db)."),
                                       QStringLiteral("[path]"));
     commandLine.addOption(QCommandLineOption(
         QStringLiteral("from"),
@@ -46,9 +48,12 @@ int main(int argc, char **argv)
     const std::optional<QString> server = commandLine.server();
     const std::optional<QString> from = commandLine.value(QStringLiteral("from"));
     if (from && !server)
-        return refuse("--from copies to a server: give --server as well.");
+        return refuse(QStringLiteral("--from copies to a server: give --server as well."));
     if (server && !args.isEmpty())
-        return refuse("a path and --server exclude each other.");
+        return refuse(QStringLiteral("a path and --server exclude each other."));
+    const QString path = args.isEmpty() ? QString::fromLatin1(store::kRegisterPath) : args.first();
+    if (const QString why = store::unusableRegisterPath(path); !server && !why.isEmpty())
+        return refuse(why);
     try {
         if (server && from) {
             const int copied = store::postgres::copyRegisterToServer(*from, *server, [](int done, int total) {
@@ -59,7 +64,6 @@ int main(int argc, char **argv)
             store::postgres::createServerRegister(*server);
             say(QStringLiteral("Created an empty member register on the server."));
         } else {
-            const QString path = args.isEmpty() ? QString::fromLatin1(store::kRegisterPath) : args.first();
             store::createRegister(path);
             say(QStringLiteral("Created an empty member register: %1").arg(path));
         }
