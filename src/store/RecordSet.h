@@ -55,6 +55,12 @@ public:
     void remove(); // delete the current row
     // Leaves editing, then makes row `row` current (grid clicks).
     void moveTo(int row);
+    // Leaving editing, the step that moving, appending and editing begin
+    // with; commands that need stored rows (the backup) call it themselves.
+    // Fails on a closed record set. An edit or insert gathers the bound
+    // controls' unwritten text, then is posted when a field was changed and
+    // cancelled when none was; a failed post leaves it editing.
+    void checkBrowseMode();
 
     int recordCount() const;
     bool bof() const { return bof_; }
@@ -94,7 +100,6 @@ public:
 private:
     void checkActive() const;
     void checkCanModify() const;
-    void checkBrowseMode(); // "leaving editing"
     void updateRecord();    // gather unwritten text from bound controls
     void beginInsert();
     void activate(std::unique_ptr<ProviderResult> result);

@@ -118,6 +118,7 @@ const std::map<std::string, std::function<void(store::RecordSet &)>> kOperations
     {"cancel", [](store::RecordSet &rs) { rs.cancel(); }},
     {"delete", [](store::RecordSet &rs) { rs.remove(); }},
     {"close", [](store::RecordSet &rs) { rs.close(); }},
+    {"leave", [](store::RecordSet &rs) { rs.checkBrowseMode(); }},
 };
 
 struct RuleCase {
@@ -246,6 +247,18 @@ const RuleCase kRules[] = {
     {Start::EmptyInsert, "edit",   Insert, "<null>", none, "", "", 0},
     {Start::EmptyInsertChanged, "post", Browse, "N", one, "", "N", 1},
     {Start::EmptyInsertChanged, "last", Browse, "N", two, "", "N", 1},
+
+    // Leaving editing on its own: the pending row is posted when changed and
+    // dropped when not, the current row stays; browsing changes nothing.
+    {Start::Closed,             "leave", Closed, "<closed>", none, "ADOQuery1: Cannot perform this operation on a closed dataset", "A,B,C", -1},
+    {Start::Middle,             "leave", Browse, "B",      none, "", "A,B,C", 3},
+    {Start::Empty,              "leave", Browse, "<none>", none, "", "", 0},
+    {Start::EditUnchanged,      "leave", Browse, "B",      one,  "", "A,B,C", 3},
+    {Start::EditChanged,        "leave", Browse, "B2",     one,  "", "A,B2,C", 3},
+    {Start::InsertUnchanged,    "leave", Browse, "C",      one,  "", "A,B,C", 3},
+    {Start::InsertChanged,      "leave", Browse, "N",      one,  "", "A,B,C,N", 4},
+    {Start::EmptyInsert,        "leave", Browse, "<none>", one,  "", "", 0},
+    {Start::EmptyInsertChanged, "leave", Browse, "N",      one,  "", "N", 1},
 
     // Deleting the only row leaves the record set empty.
     {Start::OnlyRow, "delete", Browse, "<none>", one, "", "", 0},

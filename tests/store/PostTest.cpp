@@ -161,7 +161,7 @@ struct RefusedPostCase {
     bool insert;          // append a row, else edit the first one
     const char *field;    // the field given the refused value
     QVariant bad;
-    const char *how;      // "post", or "next" (leaving editing posts)
+    const char *how;      // "post", "next" (leaving editing posts) or "leave" (leaving editing alone)
     const char *expected; // the provider's text
     QVariant fix;         // the corrected value
     const char *serverExpected;
@@ -213,6 +213,8 @@ TEST_P(RefusedPost, KeepsStateAndValuesAndPostsAfterCorrection)
     try {
         if (QByteArray(c.how) == "next")
             s.rs.next();
+        else if (QByteArray(c.how) == "leave")
+            s.rs.checkBrowseMode();
         else
             s.rs.post();
     } catch (const store::ProviderError &e) {
@@ -254,6 +256,10 @@ const RefusedPostCase kRefusedPosts[] = {
     {"LeavingEditFailingCheck", false, "age", QVariant(qlonglong(-2)), "next", "CHECK constraint failed: age >= 0", QVariant(qlonglong(32)),
      "new row for relation \"r\" violates check constraint \"r_age_check\""},
     {"LeavingInsertWithoutRequiredValue", true, "name", QVariant(), "next", "NOT NULL constraint failed: R.name", QVariant(QStringLiteral("fourth")),
+     "null value in column \"name\" of relation \"r\" violates not-null constraint"},
+    {"LeaveEditingAloneFailingCheck", false, "age", QVariant(qlonglong(-3)), "leave", "CHECK constraint failed: age >= 0", QVariant(qlonglong(33)),
+     "new row for relation \"r\" violates check constraint \"r_age_check\""},
+    {"LeaveEditingAloneInsertWithoutRequiredValue", true, "name", QVariant(), "leave", "NOT NULL constraint failed: R.name", QVariant(QStringLiteral("fifth")),
      "null value in column \"name\" of relation \"r\" violates not-null constraint"},
 };
 // clang-format on
