@@ -34,4 +34,12 @@ void writeRecordSet(const RecordSet &recordSet, QIODevice &out, const Progress &
 // record set this program can show.
 std::unique_ptr<ProviderResult> readRecordSetFile(const QString &path, const Progress &progress = {});
 
+// The same from a device open for reading (the file's bytes, read piece by
+// piece). Throws store::Error likewise.
+std::unique_ptr<ProviderResult> readRecordSet(QIODevice &in, const Progress &progress = {});
+
+// Writes the rows of `result` (all of them, with their pending changes when it
+// is a result read from a file) in ADO's XML persistence format.
+void writeResult(const ProviderResult &result, QIODevice &out, const Progress &progress = {});
+
 } // namespace store::xml

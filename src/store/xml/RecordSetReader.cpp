@@ -1,0 +1,432 @@
+// Reading a record set that ADO (or this program) saved as XML into a result
+// that lives in memory.
+
+#include "FileResult.h"
+#include "FormatError.h"
+#include "HexCoding.h"
+#include "Namespaces.h"
+#include "RecordSetFile.h"
+#include "XmlScanner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+namespace store::xml {
+
+namespace {
+
+using Token = XmlScanner::Token;
+
+bool same(const QByteArray &a, const char *b)
+{
+    return qstricmp(a.constData(), b) == 0;
+}
+
+bool flag(const QByteArray &value)
+{
+    return same(value, "true") || value == "1" || value == "-1";
+}
+
+class Reader {
+public:
+    Reader(QIODevice &in, const Progress &progress) : scanner_(in), progress_(progress) {}
+
+    std::unique_ptr<FileResult> read();
+
+private:
+    bool isElement(const char *ns, const char *local) const
+    {
+        return same(scanner_.ns(), ns) && same(scanner_.localName(), local);
+    }
+    void readSchema();
+    void readRowType(std::vector<XmlColumn> &columns, std::vector<QByteArray> &references);
+    XmlColumn readAttributeType();
+    void describe(XmlColumn &column, const XmlScanner::Attribute &a);
+    void readData();
+    void readGroup(FileResult::Status status);
+    void readUpdate();
+    // Reads the row the scanner is at; `assigned` marks the columns the row
+    // gives (values and forced nulls).
+    void readRow(std::vector<QVariant> &values, std::vector<char> &assigned);
+    QVariant decode(const QByteArray &text, int column);
+    int columnNamed(const QByteArray &name) const;
+    bool isRow() const { return same(scanner_.ns(), rowNamespace_.constData()) && same(scanner_.localName(), "row"); }
+    void rowDone();
+
+    XmlScanner scanner_;
+    const Progress &progress_;
+    QByteArray rowNamespace_ = ns::kRowSchema;
+    std::unique_ptr<FileResult> result_;
+    std::vector<XmlColumn> columns_;
+    QHash<QByteArray, int> names_, foldedNames_;
+    qint64 rows_ = 0;
+    QByteArray scratch_;
+};
+
+std::unique_ptr<FileResult> Reader::read()
+{
+    scanner_.next();
+    if (!same(scanner_.localName(), "xml"))
+        scanner_.fail(QStringLiteral("The file is XML but not a saved record set: its document element is <%1>, not <xml>")
+                          .arg(QString::fromUtf8(scanner_.localName().left(100))));
+    bool data = false;
+    for (;;) {
+        const Token token = scanner_.next();
+        if (token == Token::EndElement)
+            break;
+        if (isElement(ns::kSchema, "Schema")) {
+            if (result_)
+                scanner_.fail(QStringLiteral("The file is not a saved record set: it has two schemas"));
+            readSchema();
+        } else if (isElement(ns::kRowset, "data")) {
+            if (!result_)
+                scanner_.fail(QStringLiteral("The file is not a saved record set: its rows come before their schema"));
+            if (data)
+                scanner_.fail(QStringLiteral("The file is not a saved record set: it has two sets of rows"));
+            readData();
+            data = true;
+        } else {
+            scanner_.skipElement();
+        }
+    }
+    if (scanner_.next() != Token::EndOfDocument)
+        scanner_.fail(QStringLiteral("The file is not XML: there is more after the document's end"));
+    if (!result_)
+        scanner_.fail(QStringLiteral("The file is XML but not a saved record set: it has no schema"));
+    if (!data)
+        scanner_.fail(QStringLiteral("The file is XML but not a saved record set: it has no rows section"));
+    return std::move(result_);
+}
+
+void Reader::readSchema()
+{
+    for (const auto &a : scanner_.attributes())
+        if (a.ns.isEmpty() && a.local == "id")
+            rowNamespace_ = '#' + a.value;
+    std::vector<XmlColumn> columns;
+    std::vector<QByteArray> references; // per column: the declaration it refers to, if any
+    QHash<QByteArray, XmlColumn> declared;
+    bool rowType = false;
+    while (scanner_.next() == Token::StartElement) {
+        if (isElement(ns::kSchema, "ElementType") && !rowType) {
+            rowType = true;
+            readRowType(columns, references);
+        } else if (isElement(ns::kSchema, "AttributeType")) {
+            QByteArray name;
+            for (const auto &a : scanner_.attributes())
+                if (a.ns.isEmpty() && a.local == "name")
+                    name = a.value;
+            XmlColumn column = readAttributeType();
+            declared.insert(name, column);
+        } else {
+            scanner_.skipElement();
+        }
+    }
+    if (!rowType)
+        scanner_.fail(QStringLiteral("The file is not a saved record set: its schema describes no rows"));
+    // Columns declared apart and referred to by <s:attribute type='…'/>.
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (references[c].isNull())
+            continue;
+        const auto found = declared.constFind(references[c]);
+        if (found == declared.constEnd())
+            scanner_.fail(QStringLiteral("The file is not a saved record set: its schema refers to the column "
+                                         "description %1, which it does not have")
+                              .arg(QString::fromUtf8(references[c].left(100))));
+        columns[c] = *found;
+    }
+    if (columns.empty())
+        scanner_.fail(QStringLiteral("The file is not a saved record set: its schema describes no columns"));
+    columns_ = columns;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+        const QByteArray name = columns_[c].xmlName.toUtf8();
+        if (!names_.contains(name))
+            names_.insert(name, int(c));
+        const QByteArray folded = columns_[c].xmlName.toLower().toUtf8();
+        if (!foldedNames_.contains(folded))
+            foldedNames_.insert(folded, int(c));
+    }
+    result_ = std::make_unique<FileResult>(std::move(columns));
+}
+
+void Reader::readRowType(std::vector<XmlColumn> &columns, std::vector<QByteArray> &references)
+{
+    while (scanner_.next() == Token::StartElement) {
+        if (isElement(ns::kSchema, "AttributeType")) {
+            columns.push_back(readAttributeType());
+            references.emplace_back();
+        } else if (isElement(ns::kSchema, "attribute")) {
+            QByteArray type;
+            for (const auto &a : scanner_.attributes())
+                if (a.ns.isEmpty() && a.local == "type")
+                    type = a.value;
+            if (type.isNull())
+                scanner_.fail(QStringLiteral("The file is not a saved record set: a column reference names no column"));
+            columns.emplace_back();
+            references.push_back(type);
+            scanner_.skipElement();
+        } else if (isElement(ns::kSchema, "ElementType")) {
+            scanner_.fail(QStringLiteral("The file holds a hierarchical record set (rows with rows of their own), "
+                                         "which this program does not show"));
+        } else {
+            scanner_.skipElement();
+        }
+    }
+}
+
+void Reader::describe(XmlColumn &column, const XmlScanner::Attribute &a)
+{
+    const QByteArray &v = a.value;
+    if (a.ns.isEmpty()) {
+        if (a.local == "name")
+            column.xmlName = QString::fromUtf8(v);
+        return;
+    }
+    if (same(a.ns, ns::kDataTypes)) {
+        if (same(a.local, "type")) {
+            column.type = QString::fromUtf8(v);
+        } else if (same(a.local, "maxLength")) {
+            bool ok = false;
+            const qint64 n = v.trimmed().toLongLong(&ok);
+            column.maxLength = ok && n >= 0 ? n : -1;
+        }
+        return;
+    }
+    if (!same(a.ns, ns::kRowset))
+        return;
+    const QByteArray &n = a.local;
+    if (same(n, "name"))
+        column.name = QString::fromUtf8(v);
+    else if (same(n, "dbtype"))
+        column.dbType = QString::fromUtf8(v);
+    else if (same(n, "scale"))
+        column.scale = v.trimmed().toInt();
+    else if (same(n, "precision"))
+        column.precision = v.trimmed().toInt();
+    else if (same(n, "fixedlength"))
+        column.fixedLength = flag(v);
+    else if (same(n, "long"))
+        column.isLong = flag(v);
+    else if (same(n, "maybenull"))
+        column.maybeNull = flag(v);
+    else if (same(n, "nullable"))
+        column.nullable = flag(v);
+    else if (same(n, "write"))
+        column.write = flag(v);
+    else if (same(n, "writeunknown"))
+        column.writeUnknown = flag(v);
+    else if (same(n, "maydefer"))
+        column.mayDefer = flag(v);
+    else if (same(n, "rowid"))
+        column.rowId = flag(v);
+    else if (same(n, "keycolumn"))
+        column.keyColumn = flag(v);
+    else if (same(n, "hidden"))
+        column.hidden = flag(v);
+    else if (same(n, "autoincrement"))
+        column.autoIncrement = flag(v);
+    else if (same(n, "basecatalog"))
+        column.baseCatalog = QString::fromUtf8(v);
+    else if (same(n, "baseschema"))
+        column.baseSchema = QString::fromUtf8(v);
+    else if (same(n, "basetable"))
+        column.baseTable = QString::fromUtf8(v);
+    else if (same(n, "basecolumn"))
+        column.baseColumn = QString::fromUtf8(v);
+}
+
+XmlColumn Reader::readAttributeType()
+{
+    XmlColumn column;
+    for (const auto &a : scanner_.attributes())
+        describe(column, a);
+    if (column.xmlName.isEmpty())
+        scanner_.fail(QStringLiteral("The file is not a saved record set: a column has no name"));
+    while (scanner_.next() == Token::StartElement) {
+        if (isElement(ns::kSchema, "datatype"))
+            for (const auto &a : scanner_.attributes())
+                if (!(a.ns.isEmpty() && a.local == "name"))
+                    describe(column, a);
+        scanner_.skipElement();
+    }
+    if (column.name.isEmpty())
+        column.name = column.xmlName;
+    return column;
+}
+
+int Reader::columnNamed(const QByteArray &name) const
+{
+    const auto exact = names_.constFind(name);
+    if (exact != names_.constEnd())
+        return *exact;
+    // ADO matches names without regard to case.
+    return foldedNames_.value(QString::fromUtf8(name).toLower().toUtf8(), -1);
+}
+
+QVariant Reader::decode(const QByteArray &text, int column)
+{
+    const XmlColumn &c = columns_[size_t(column)];
+    if (c.format() == ValueFormat::Binary) {
+        HexDecoder hex;
+        BlobSpool &spool = result_->spool();
+        const bool spooled = text.size() / 2 >= BlobSpool::kThreshold && spool.usable();
+        if (spooled)
+            spool.begin();
+        QByteArray bytes;
+        // The text is turned into bytes a piece at a time; spooled bytes
+        // never stand whole in memory.
+        constexpr qsizetype kPiece = 64 * 1024;
+        for (qsizetype at = 0; at < text.size(); at += kPiece) {
+            QByteArray &out = spooled ? scratch_ : bytes;
+            if (spooled)
+                scratch_.resize(0);
+            if (!hex.feed(text.constData() + at, std::min(kPiece, text.size() - at), out))
+                scanner_.fail(QStringLiteral("The value of the column %1 is not hexadecimal").arg(c.name));
+            if (spooled)
+                spool.append(scratch_.constData(), scratch_.size());
+        }
+        if (!hex.complete())
+            scanner_.fail(QStringLiteral("The value of the column %1 has an odd number of hex digits").arg(c.name));
+        return spooled ? QVariant::fromValue(spool.finish()) : QVariant(bytes);
+    }
+    if (!text.isValidUtf8())
+        scanner_.fail(QStringLiteral("The file's text is not valid UTF-8"));
+    return parseValue(QString::fromUtf8(text), c);
+}
+
+void Reader::readRow(std::vector<QVariant> &values, std::vector<char> &assigned)
+{
+    values.assign(columns_.size(), QVariant());
+    assigned.assign(columns_.size(), 0);
+    for (const auto &a : scanner_.attributes()) {
+        if (a.ns.isEmpty()) {
+            const int column = columnNamed(a.local);
+            if (column < 0)
+                continue; // not in the schema: ignored, as ADO does
+            values[size_t(column)] = decode(a.value, column);
+            assigned[size_t(column)] = 1;
+        } else if (same(a.ns, ns::kRowset) && same(a.local, "forcenull")) {
+            for (const QByteArray &name : a.value.simplified().split(' ')) {
+                const int column = name.isEmpty() ? -1 : columnNamed(name);
+                if (column >= 0) {
+                    values[size_t(column)] = QVariant();
+                    assigned[size_t(column)] = 1;
+                }
+            }
+        }
+    }
+    if (scanner_.next() == Token::StartElement)
+        scanner_.fail(QStringLiteral("The file holds a hierarchical record set (rows with rows of their own), "
+                                     "which this program does not show"));
+    rowDone();
+}
+
+void Reader::rowDone()
+{
+    ++rows_;
+    if (progress_ && rows_ % 256 == 0)
+        progress_(rows_, 0);
+}
+
+void Reader::readGroup(FileResult::Status status)
+{
+    while (scanner_.next() == Token::StartElement) {
+        if (!isRow()) {
+            scanner_.skipElement();
+            continue;
+        }
+        FileResult::Row row;
+        row.status = status;
+        readRow(row.values, row.assigned);
+        if (status != FileResult::Status::New)
+            row.assigned.clear();
+        result_->addRow(std::move(row));
+    }
+}
+
+// <rs:update>: the row as it was (<rs:original>) and the values changed since.
+void Reader::readUpdate()
+{
+    std::vector<QVariant> original;
+    bool hasOriginal = false;
+    std::vector<char> unused;
+    auto plain = [this](std::vector<QVariant> values) {
+        FileResult::Row row;
+        row.values = std::move(values);
+        result_->addRow(std::move(row));
+    };
+    while (scanner_.next() == Token::StartElement) {
+        if (isElement(ns::kRowset, "original")) {
+            if (hasOriginal)
+                plain(std::move(original)); // an original without its changes is a row as it is
+            hasOriginal = false;
+            while (scanner_.next() == Token::StartElement) {
+                if (isRow() && !hasOriginal) {
+                    readRow(original, unused);
+                    hasOriginal = true;
+                } else {
+                    scanner_.skipElement();
+                }
+            }
+        } else if (isRow()) {
+            FileResult::Row row;
+            std::vector<QVariant> changed;
+            readRow(changed, row.assigned);
+            if (!hasOriginal) {
+                // Changes without the row they change: the row as given.
+                plain(std::move(changed));
+                continue;
+            }
+            row.status = FileResult::Status::Modified;
+            row.values = original;
+            for (size_t c = 0; c < changed.size(); ++c)
+                if (row.assigned[c])
+                    row.values[c] = changed[c];
+            row.original = std::move(original);
+            hasOriginal = false;
+            result_->addRow(std::move(row));
+        } else {
+            scanner_.skipElement();
+        }
+    }
+    if (hasOriginal)
+        plain(std::move(original));
+}
+
+void Reader::readData()
+{
+    while (scanner_.next() == Token::StartElement) {
+        if (isRow()) {
+            FileResult::Row row;
+            readRow(row.values, row.assigned);
+            row.assigned.clear();
+            result_->addRow(std::move(row));
+        } else if (isElement(ns::kRowset, "update")) {
+            readUpdate();
+        } else if (isElement(ns::kRowset, "insert")) {
+            readGroup(FileResult::Status::New);
+        } else if (isElement(ns::kRowset, "delete")) {
+            readGroup(FileResult::Status::Deleted);
+        } else {
+            scanner_.skipElement();
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<ProviderResult> readRecordSet(QIODevice &in, const Progress &progress)
+{
+    return Reader(in, progress).read();
+}
+
+std::unique_ptr<ProviderResult> readRecordSetFile(const QString &path, const Progress &progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ProviderError(QStringLiteral("Cannot open the file %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return readRecordSet(file, progress);
+}
+
+} // namespace store::xml

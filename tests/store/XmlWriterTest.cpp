@@ -1,0 +1,268 @@
+// Writing record sets in ADO's XML format: what ADO would write for the same
+// rows, values that read back exactly, pending changes of imported rows, and
+// a backup of the register that imports and backs up again unchanged.
+
+#include "StoreTestSupport.h"
+#include "XmlTestSupport.h"
+
+#include "store/Errors.h"
+#include "store/xml/RecordSetFile.h"
+
+#include <QBuffer>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+using namespace xmltest;
+using store::xml::FileResult;
+
+namespace {
+
+std::string text(const QString &s) { return s.toStdString(); }
+std::string text(const QStringList &l) { return l.join(QLatin1Char('\n')).toStdString(); }
+std::string text(const QByteArray &b) { return b.toStdString(); }
+
+// The first line where two files differ, "" when they are the same.
+std::string firstDifference(const QByteArray &got, const QByteArray &want)
+{
+    const QList<QByteArray> a = got.split('\n'), b = want.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QByteArray x = i < a.size() ? a[i] : "<end>", y = i < b.size() ? b[i] : "<end>";
+        if (x != y)
+            return "line " + std::to_string(i + 1) + ":\n  got  " + x.toStdString() + "\n  want " + y.toStdString();
+    }
+    return "";
+}
+
+#define SKIP_WITHOUT_FIXTURES()                                                                    \
+    if (fixturesDir().isEmpty())                                                                   \
+    GTEST_SKIP() << "ADO XML fixtures not found in " SHARED_FIXTURES_DIR "/ado-xml (SHARED_FIXTURES_DIR)"
+
+// ---- files ADO wrote, written again ---------------------------------------------------
+
+struct RewriteCase {
+    const char *file;
+    bool sameBytes; // false where this program escapes what ADO writes raw
+};
+
+const RewriteCase kRewrites[] = {
+    {"pending-changes-korean-text.xml", true},    {"all-types-pending-changes.xml", true},
+    {"inserted-rows-forcenull-and-empty.xml", true}, {"long-binary-wrapped-hex.xml", true},
+    {"generated-column-name.xml", true},          {"timestamp-fractional-seconds.xml", true},
+    {"raw-tab-cr-lf-in-values.xml", false},
+};
+
+class XmlRewrite : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(XmlRewrite, GivesWhatAdoWroteAndReadsBackTheSame)
+{
+    SKIP_WITHOUT_FIXTURES();
+    const QString path = fixturesDir() + QLatin1Char('/') + QLatin1String(GetParam().file);
+    const auto first = readFile(path);
+    const QByteArray bytes = written(*first);
+    if (GetParam().sameBytes)
+        EXPECT_EQ(firstDifference(bytes, fileBytes(path)), "");
+    const auto second = readBytes(bytes);
+    EXPECT_EQ(text(columnsText(*second)), text(columnsText(*first)));
+    EXPECT_EQ(text(rowsText(*second)), text(rowsText(*first)));
+    EXPECT_EQ(firstDifference(written(*second), bytes), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AdoFiles, XmlRewrite, ::testing::ValuesIn(kRewrites), [](const auto &info) {
+    std::string name = info.param.file;
+    name = name.substr(0, name.find('.'));
+    for (char &ch : name)
+        if (ch == '-')
+            ch = '_';
+    return name;
+});
+
+// ---- values that must read back exactly ---------------------------------------------
+
+const QByteArray kOneColumn = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\r\n"
+                              "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\r\n"
+                              "\txmlns:rs='urn:schemas-microsoft-com:rowset'\r\n"
+                              "\txmlns:z='#RowsetSchema'>\r\n"
+                              "<s:Schema id='RowsetSchema'>\r\n"
+                              "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\r\n"
+                              "\t\t<s:AttributeType name='T' rs:number='1' rs:nullable='true' rs:write='true'>\r\n"
+                              "\t\t\t<s:datatype dt:type='string' dt:maxLength='4294967295' rs:precision='0' rs:long='true'/>\r\n"
+                              "\t\t</s:AttributeType>\r\n"
+                              "\t\t<s:extends type='rs:rowbase'/>\r\n"
+                              "\t</s:ElementType>\r\n"
+                              "</s:Schema>\r\n"
+                              "<rs:data>\r\n"
+                              "</rs:data>\r\n"
+                              "</xml>";
+
+TEST(XmlWriter, TextReadsBackExactlyHereAndInAConformingXmlReader)
+{
+    const QStringList values{
+        QStringLiteral("tab\there"),
+        QStringLiteral("line one\r\nline two\rthree\nfour"),
+        QStringLiteral("& < > ' \" &amp; ]]>"),
+        QStringLiteral("  leading and trailing  "),
+        QStringLiteral("北京市海淀区 张三 €"),
+        QString::fromUcs4(U"outside the BMP: \U0001F600 \U00020BB7"),
+        QStringLiteral("control \x01 \x1f"),
+        QString(),
+    };
+    auto result = readBytes(kOneColumn);
+    ASSERT_EQ(written(*result), kOneColumn) << "an empty record set is written as ADO writes it";
+    for (const QString &v : values)
+        result->insertRow({{0, v}});
+    const QByteArray bytes = written(*result);
+
+    const auto back = readBytes(bytes);
+    ASSERT_EQ(back->rowCount(), int(values.size()));
+    for (int i = 0; i < back->rowCount(); ++i)
+        EXPECT_EQ(text(valueText(back->value(i, 0))), text(valueText(values[i]))) << "row " << i;
+
+    // A conforming reader normalises raw white space in attribute values; the
+    // file has none inside values, so it gets the same text. (It refuses the
+    // control characters that ADO writes as they are, so that row is left out.)
+    const QByteArray conforming = QByteArray(bytes).replace("&#x1;", "").replace("&#x1f;", "");
+    QXmlStreamReader xml(conforming);
+    QStringList seen;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("row"))
+            seen << xml.attributes().value(QLatin1String("T")).toString();
+    }
+    ASSERT_FALSE(xml.hasError()) << text(xml.errorString());
+    QStringList expected = values;
+    expected[6] = QStringLiteral("control  ");
+    EXPECT_EQ(text(seen), text(expected));
+
+    EXPECT_TRUE(bytes.startsWith("<xml xmlns:s='"));
+    EXPECT_TRUE(bytes.endsWith("</xml>"));
+    EXPECT_FALSE(bytes.contains('\t' + QByteArray("here")));
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n')) << "every line ends in CR LF";
+}
+
+// ---- rows of a register ------------------------------------------------------------
+
+QByteArray photoBytes(int size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((seed * 31 + i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+class Backup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = storetest::makeRegister(dir);
+        storetest::RawDb db(path);
+        db.insertContact(QStringLiteral("张三"), &photo);
+        db.insertContact(QStringLiteral("李四"));
+        const QByteArray empty("");
+        db.insertContact(QStringLiteral("王五 & <Co>"), &empty);
+        db.exec(QStringLiteral("UPDATE Contact SET 住址=?, QQ=? WHERE ID=1"),
+                {QStringLiteral("北京市\r\n海淀区\t1号"), QStringLiteral("")});
+        s = std::make_unique<storetest::Store>(path);
+        s->openWith(QStringLiteral("select * from Contact"));
+    }
+
+    QByteArray backup()
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        store::xml::writeRecordSet(s->rs, buffer);
+        return bytes;
+    }
+
+    // The values of every row of the record set, as text.
+    QStringList shown()
+    {
+        QStringList rows;
+        for (int r = 0; r < s->rs.displayRowCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < s->rs.fieldCount(); ++f)
+                cells << s->rs.field(f).name() + QLatin1Char('=') + valueText(s->rs.rowValue(r, s->rs.field(f)));
+            rows << cells.join(QLatin1Char(' '));
+        }
+        return rows;
+    }
+
+    const QByteArray photo = photoBytes(20 * 1024, 1);
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<storetest::Store> s;
+};
+
+TEST_F(Backup, HoldsEveryColumnAndRowAndLeavesTheCurrentRecord)
+{
+    s->rs.next();
+    const QStringList before = shown();
+    const QByteArray bytes = backup();
+    EXPECT_EQ(s->rs.currentRow(), 1);
+    EXPECT_EQ(s->rs.state(), store::DataSetState::Browse);
+
+    s->rs.openWith(readBytes(bytes));
+    EXPECT_EQ(text(shown()), text(before));
+    EXPECT_EQ(s->rs.fieldByName(QStringLiteral("照片")).kind(), store::FieldKind::Blob);
+    EXPECT_EQ(s->rs.fieldByName(QStringLiteral("姓名")).size(), 50);
+    EXPECT_TRUE(s->rs.fieldByName(QStringLiteral("ID")).isReadOnly()) << "the auto-increment key stays read-only";
+    s->rs.first();
+    EXPECT_EQ(s->rs.fieldByName(QStringLiteral("照片")).value().toByteArray(), photo);
+
+    // Imported and backed up again: the same file.
+    EXPECT_EQ(firstDifference(backup(), bytes), "");
+}
+
+TEST_F(Backup, AfterAQueryHoldsOnlyItsRows)
+{
+    s->openWith(QStringLiteral("select * from Contact where 姓名 like '%四%' or 姓名 like '%五%'"));
+    const auto file = readBytes(backup());
+    EXPECT_EQ(text(rowsText(*file, {QStringLiteral("姓名")})), "Unmodified 姓名='李四'\nUnmodified 姓名='王五 & <Co>'");
+}
+
+TEST_F(Backup, ImportedRowsAreEditedInMemoryAndBackedUpAsPendingChanges)
+{
+    const QString namesBefore = storetest::storedNames(path);
+    s->rs.openWith(readBytes(backup()));
+    store::Field &name = s->rs.fieldByName(QStringLiteral("姓名"));
+    store::Field &qq = s->rs.fieldByName(QStringLiteral("QQ"));
+    s->rs.first();
+    s->rs.edit();
+    name.setAsString(QStringLiteral("张三丰"));
+    qq.clear();
+    s->rs.post();
+    s->rs.next();
+    s->rs.remove(); // 李四
+    s->rs.append();
+    name.setAsString(QStringLiteral("临时"));
+    s->rs.post();
+    s->rs.remove(); // a row added since the import just goes
+    s->rs.append();
+    name.setAsString(QStringLiteral("赵六"));
+    const QByteArray newPhoto = photoBytes(3000, 2);
+    s->rs.fieldByName(QStringLiteral("照片")).setValue(newPhoto);
+    s->rs.post();
+    EXPECT_EQ(s->rs.recordCount(), 3);
+    EXPECT_EQ(text(name.value().toString()), "赵六");
+
+    const QByteArray bytes = backup();
+    const auto file = readBytes(bytes);
+    EXPECT_EQ(text(rowsText(*file, {QStringLiteral("姓名"), QStringLiteral("QQ")})),
+              "Modified 姓名='张三丰' QQ=NULL | was 姓名='张三' QQ=''\n"
+              "Unmodified 姓名='王五 & <Co>' QQ=NULL\n"
+              "New 姓名='赵六' QQ=NULL\n"
+              "Deleted 姓名='李四' QQ=NULL");
+    EXPECT_TRUE(bytes.contains("rs:forcenull='QQ'/>"));
+    EXPECT_EQ(file->value(2, 12).toByteArray(), newPhoto);
+    EXPECT_EQ(file->value(0, 12).toByteArray(), photo) << "the photo of the edited row is kept";
+    // Nothing done to imported rows reaches the register.
+    EXPECT_EQ(text(storetest::storedNames(path)), text(namesBefore));
+}
+
+TEST_F(Backup, OfAClosedRecordSetFails)
+{
+    s->rs.close();
+    EXPECT_EQ(text(storetest::errorOf([&] { backup(); })), "ADOQuery1: Cannot perform this operation on a closed dataset");
+}
+
+} // namespace
