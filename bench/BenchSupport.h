@@ -50,6 +50,7 @@ struct Run {
     double cpuMs = -1; // user and system time of the run, where known
     long peakKb = -1;  // VmHWM at the end of the run
     long startKb = -1; // VmRSS before the run
+    long markKb = -1;  // VmRSS at a point the run chose (say, where its timed part began)
     char error[200] = {};
 };
 // Runs `run` in a child process (in this one where there is no fork). The

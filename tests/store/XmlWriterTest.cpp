@@ -9,6 +9,7 @@
 #include "store/xml/RecordSetFile.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,38 @@ std::string firstDifference(const QByteArray &got, const QByteArray &want)
         const QByteArray x = i < a.size() ? a[i] : "<end>", y = i < b.size() ? b[i] : "<end>";
         if (x != y)
             return "line " + std::to_string(i + 1) + ":\n  got  " + x.toStdString() + "\n  want " + y.toStdString();
+    }
+    return "";
+}
+
+// Where a file breaks ADO's rule for long start tags: once a line holds 105
+// characters (not counting its TABs, nor the space that starts a continued
+// tag) the next attribute starts a new line, and not before. "" when it keeps it.
+std::string wrapFaults(const QByteArray &bytes)
+{
+    const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    static const QRegularExpression attribute(QStringLiteral("[^\\s=]+='[^']*'"));
+    auto content = [](QString line) {
+        while (line.startsWith(QLatin1Char('\t')))
+            line.remove(0, 1);
+        if (line.startsWith(QLatin1Char(' ')))
+            line.remove(0, 1);
+        return line;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = content(lines[i]);
+        const bool continued = i + 1 < lines.size() && QRegularExpression(QStringLiteral("^\t+ ")).match(lines[i + 1]).hasMatch();
+        if (continued && line.size() < 105)
+            return "line " + std::to_string(i + 1) + " is broken too early: " + line.toStdString();
+        if (line.count(QLatin1Char('\'')) % 2 != 0)
+            continue; // a binary value goes on on the next line
+        auto it = attribute.globalMatch(line);
+        std::vector<qsizetype> ends;
+        while (it.hasNext())
+            ends.push_back(it.next().capturedEnd());
+        for (size_t k = 0; k + 1 < ends.size(); ++k)
+            if (ends[k] >= 105)
+                return "line " + std::to_string(i + 1) + " should have been broken: " + line.toStdString();
     }
     return "";
 }
@@ -132,6 +165,7 @@ TEST(XmlWriter, TextReadsBackExactlyHereAndInAConformingXmlReader)
     expected[6] = QStringLiteral("control  ");
     EXPECT_EQ(text(seen), text(expected));
 
+    EXPECT_EQ(wrapFaults(bytes), "");
     EXPECT_TRUE(bytes.startsWith("<xml xmlns:s='"));
     EXPECT_TRUE(bytes.endsWith("</xml>"));
     EXPECT_FALSE(bytes.contains('\t' + QByteArray("here")));
@@ -211,6 +245,8 @@ TEST_F(Backup, HoldsEveryColumnAndRowAndLeavesTheCurrentRecord)
 
     // Imported and backed up again: the same file.
     EXPECT_EQ(firstDifference(backup(), bytes), "");
+    // Chinese names and values count a character each towards a line.
+    EXPECT_EQ(wrapFaults(bytes), "");
 }
 
 TEST_F(Backup, AfterAQueryHoldsOnlyItsRows)
@@ -257,6 +293,43 @@ TEST_F(Backup, ImportedRowsAreEditedInMemoryAndBackedUpAsPendingChanges)
     EXPECT_EQ(file->value(0, 12).toByteArray(), photo) << "the photo of the edited row is kept";
     // Nothing done to imported rows reaches the register.
     EXPECT_EQ(text(storetest::storedNames(path)), text(namesBefore));
+}
+
+TEST_F(Backup, ReportsProgressAndStopsWhenTheProgressSaysSo)
+{
+    for (int i = 0; i < 200; ++i)
+        storetest::RawDb(path).insertContact(QStringLiteral("成员%1").arg(i));
+    s->openWith(QStringLiteral("select * from Contact"));
+    std::vector<std::pair<qint64, qint64>> calls;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    store::xml::writeRecordSet(s->rs, buffer, [&](qint64 done, qint64 total) { calls.emplace_back(done, total); });
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front(), std::make_pair(qint64(0), qint64(203)));
+    for (size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_GT(calls[i].first, calls[i - 1].first);
+        EXPECT_LT(calls[i].first, 203);
+    }
+
+    const QByteArray whole = bytes;
+    // A cancelled backup ends with the progress's error; the caller drops the file.
+    const QString message = storetest::errorOf([&] {
+        store::xml::writeRecordSet(s->rs, buffer, [](qint64 done, qint64) {
+            if (done > 0)
+                throw store::Abort();
+        });
+    });
+    EXPECT_EQ(text(message), "Operation aborted");
+
+    // Importing reports the rows read so far.
+    std::vector<qint64> read;
+    QByteArray copy = whole;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    const auto result = store::xml::readRecordSet(in, [&](qint64 done, qint64) { read.push_back(done); });
+    EXPECT_EQ(result->rowCount(), 203);
+    EXPECT_FALSE(read.empty());
 }
 
 TEST_F(Backup, OfAClosedRecordSetFails)

@@ -325,7 +325,7 @@ void Reader::readRow(std::vector<QVariant> &values, std::vector<char> &assigned)
 void Reader::rowDone()
 {
     ++rows_;
-    if (progress_ && rows_ % 256 == 0)
+    if (progress_ && rows_ % 64 == 0)
         progress_(rows_, 0);
 }
 

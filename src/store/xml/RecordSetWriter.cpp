@@ -33,6 +33,12 @@ public:
         buffer_.append(text, n);
         line_ += n;
     }
+    // UTF-8 bytes that make `characters` characters on the line.
+    void utf8(const QByteArray &bytes, qsizetype characters)
+    {
+        buffer_.append(bytes);
+        line_ += characters;
+    }
     void ascii(const char *text) { ascii(text, qsizetype(std::strlen(text))); }
     void ascii(const QString &text) { ascii(text.toLatin1().constData(), text.size()); }
 
@@ -339,7 +345,7 @@ private:
     void value(Tag &tag, const Column &column, const QVariant &v, int tabs)
     {
         tag.separate();
-        out_.ascii(column.attribute.constData(), column.attribute.size());
+        out_.utf8(column.attribute, column.xmlName.size());
         out_.ascii("='");
         if (column.binary)
             out_.hex(v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8(), tabs);

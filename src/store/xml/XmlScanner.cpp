@@ -88,8 +88,9 @@ void XmlScanner::readMore()
             const QString rest = (*decoder_)(QByteArrayView());
             if (decoder_->hasError())
                 fail(QStringLiteral("The file's text is not valid in its encoding"));
-            if (!rest.isEmpty())
-                buf_.insert(end_, rest.toUtf8()), end_ = buf_.size();
+            buf_.truncate(end_);
+            buf_.append(rest.toUtf8());
+            end_ = buf_.size();
         }
         return;
     }
