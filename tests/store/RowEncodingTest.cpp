@@ -1,6 +1,7 @@
 // Each row of a result is kept packed, every cell behind a header that gives
 // its kind and length. These cases sit on the edges of that packing: nulls
-// against empty values, lengths where the header needs another byte, values
+// against empty values, lengths where the header needs another byte (or
+// would need one byte less, once a Chinese text is packed), values
 // far larger than the blocks rows are packed into, texts of several bytes a
 // character (and bytes that are no UTF-8), the widest integers, and a row of
 // nulls only. Each value is followed by a text cell and another row, so
@@ -76,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TextOf15Bytes", "TEXT", QStringLiteral("'123456789012345'"), QVariant(QStringLiteral("123456789012345"))},
         Case{"TextOf16Bytes", "TEXT", QStringLiteral("'1234567890123456'"), QVariant(QStringLiteral("1234567890123456"))},
         Case{"ChineseText", "VARCHAR(50)", QStringLiteral("'张伟'"), QVariant(QStringLiteral("张伟"))},
+        // Shorter in UTF-16 than its UTF-8 header allowed for: the header
+        // keeps the byte count of the UTF-8 one (one byte more than needed).
+        Case{"ChineseTextWhoseHeaderShrinksByOneByte", "VARCHAR(50)", QStringLiteral("'%1'").arg(repeated("会员", 3)),
+             QVariant(repeated("会员", 3))},
+        Case{"ChineseTextWhoseHeaderShrinksFromThreeBytes", "MEMO", QStringLiteral("'%1'").arg(repeated("会员", 350)),
+             QVariant(repeated("会员", 350))},
         Case{"TextWithACharacterBeyondSixteenBits", "VARCHAR(50)", QStringLiteral("'𠀀会员'"),
              QVariant(QStringLiteral("𠀀会员"))},
         Case{"TextThatIsNoValidUtf8", "VARCHAR(50)", QStringLiteral("CAST(x'E4BDBDBDBD' AS TEXT)"),

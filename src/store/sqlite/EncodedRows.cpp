@@ -52,46 +52,68 @@ quint64 getVarint(const char *&p)
 
 bool hasBytes(RawValue::Type type) { return type == RawValue::Text || type == RawValue::Blob; }
 
-// Valid UTF-8 to UTF-16; returns the code units written, or -1 when the bytes
-// are no valid UTF-8 (overlong forms, surrogates and values past U+10FFFF
-// included), so that they are kept as they are.
-qsizetype utf8ToUtf16(const unsigned char *s, size_t n, char16_t *out)
+// Valid UTF-8 to at most `maxUnits` UTF-16 code units at `out` (in the
+// machine's byte order, at any alignment); returns the units written, or -1
+// when the bytes are no valid UTF-8 (overlong forms, surrogates and values
+// past U+10FFFF included) or need more units, so that they are kept as they are.
+qsizetype utf8ToUtf16(const unsigned char *s, size_t n, char *out, size_t maxUnits)
 {
-    char16_t *o = out;
+    char *o = out;
+    char *const end = out + 2 * maxUnits;
+    auto put = [&o](unsigned unit) {
+        const auto u = char16_t(unit);
+        std::memcpy(o, &u, 2);
+        o += 2;
+    };
     auto continues = [s](size_t at) { return (s[at] & 0xC0) == 0x80; };
     for (size_t i = 0; i < n;) {
+        if (o == end)
+            return -1;
         const unsigned c = s[i];
-        if (c < 0x80) {
-            *o++ = char16_t(c);
+        if (c >= 0xE0 && c < 0xF0 && n - i >= 3) { // most Chinese characters: first
+            const unsigned c1 = s[i + 1], c2 = s[i + 2];
+            if (((c1 & 0xC0) ^ 0x80) | ((c2 & 0xC0) ^ 0x80))
+                return -1;
+            const unsigned cp = ((c & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                return -1;
+            put(cp);
+            i += 3;
+        } else if (c < 0x80) {
+            put(c);
             ++i;
         } else if (c >= 0xC2 && c < 0xE0) {
             if (n - i < 2 || !continues(i + 1))
                 return -1;
-            *o++ = char16_t(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            put(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
             i += 2;
-        } else if (c >= 0xE0 && c < 0xF0) {
-            if (n - i < 3 || !continues(i + 1) || !continues(i + 2))
-                return -1;
-            const unsigned cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
-                return -1;
-            *o++ = char16_t(cp);
-            i += 3;
         } else if (c >= 0xF0 && c < 0xF5) {
-            if (n - i < 4 || !continues(i + 1) || !continues(i + 2) || !continues(i + 3))
+            if (n - i < 4 || !continues(i + 1) || !continues(i + 2) || !continues(i + 3) || end - o < 4)
                 return -1;
             const unsigned cp =
                 ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
             if (cp < 0x10000 || cp > 0x10FFFF)
                 return -1;
-            *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
             i += 4;
         } else {
-            return -1;
+            return -1; // a continuation byte first, a lead byte never valid, or a cut-off character
         }
     }
-    return o - out;
+    return (o - out) / 2;
+}
+
+// Writes the varint `v` in exactly `width` bytes (at least its own size):
+// leading continuation bytes carry zero bits, which getVarint reads alike.
+inline char *putVarintWide(char *p, quint64 v, size_t width)
+{
+    for (size_t i = 1; i < width; ++i) {
+        *p++ = char((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    *p++ = char(v);
+    return p;
 }
 
 // The encoded size of one cell.
@@ -243,21 +265,12 @@ char *EncodedRows::allocate(size_t bytes)
     return p;
 }
 
-void EncodedRows::tryUtf16(Source &s)
+void EncodedRows::giveBack(const char *row, size_t allocated, size_t used)
 {
-    const size_t at = utf16_.size();
-    if (utf16_.capacity() < at + s.length)
-        utf16_.reserve(2 * (at + s.length));
-    utf16_.resize(at + s.length); // never more units than bytes
-    const qsizetype units = utf8ToUtf16(static_cast<const unsigned char *>(s.data), s.length, utf16_.data() + at);
-    if (units < 0 || size_t(2 * units) >= s.length) {
-        utf16_.resize(at);
-        return;
+    if (row + allocated == free_) { // the row is the last one of the current block
+        free_ -= allocated - used;
+        freeBytes_ += allocated - used;
     }
-    utf16_.resize(at + size_t(units));
-    s.length = size_t(2 * units);
-    s.header = (quint64(s.length) << 3) | kUtf16Text;
-    s.integer = at;
 }
 
 void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool> &lazy)
@@ -266,12 +279,11 @@ void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool
         lazyColumns_.assign(lazy.begin(), lazy.end()); // the same for every row of a result
     const size_t count = lazyColumns_.size();
     sources_.resize(count);
-    utf16_.clear();
-    // First pass: each cell's header and where its bytes are, and the row's size.
-    size_t bytes = 0;
+    // First pass: each cell's kind and where its bytes are, and a bound on the
+    // row's size (a header or an integer never takes more than ten bytes).
+    size_t bound = 0;
     for (size_t c = 0; c < count; ++c) {
         Source &s = sources_[c];
-        s.data = nullptr;
         s.length = 0;
         // One look-up per cell; the value calls then read it without the
         // statement's per-call bookkeeping.
@@ -283,7 +295,6 @@ void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool
             } else {
                 s.header = RawValue::Integer;
                 s.integer = zigzag(sqlite3_value_int64(value));
-                bytes += varintSize(s.integer);
             }
             break;
         case SQLITE_FLOAT: {
@@ -298,10 +309,6 @@ void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool
             s.data = sqlite3_value_text(value);
             s.length = size_t(sqlite3_value_bytes(value));
             s.header = (quint64(s.length) << 3) | RawValue::Text;
-            // A text that starts with a character of three bytes or more
-            // (Chinese) is most likely shorter in UTF-16; others are not tried.
-            if (s.length >= 3 && static_cast<const unsigned char *>(s.data)[0] >= 0xE0)
-                tryUtf16(s);
             break;
         case SQLITE_BLOB:
             s.length = size_t(sqlite3_value_bytes(value));
@@ -316,22 +323,36 @@ void EncodedRows::appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool
         default:
             s.header = RawValue::Null;
         }
-        bytes += varintSize(s.header) + s.length;
+        bound += 20 + s.length;
     }
-    // Second pass: write the cells into space of exactly that size.
-    char *row = allocate(bytes);
+    // Second pass: the cells written straight into the block, which is then
+    // given back what the row did not use.
+    char *const row = allocate(bound);
     char *p = row;
     for (const Source &s : sources_) {
+        if ((s.header & 7) == RawValue::Text && s.length >= 3
+            && static_cast<const unsigned char *>(s.data)[0] >= 0xE0) {
+            // A text that starts with a character of three bytes or more
+            // (Chinese) is most likely shorter in UTF-16: converted in place
+            // behind room for its UTF-8 header, and kept when valid and shorter.
+            const size_t room = varintSize(s.header);
+            const qsizetype units = utf8ToUtf16(static_cast<const unsigned char *>(s.data), s.length,
+                                                 p + room, (s.length - 1) / 2);
+            if (units >= 0) {
+                const size_t bytes = size_t(2 * units);
+                p = putVarintWide(p, (quint64(bytes) << 3) | kUtf16Text, room) + bytes;
+                continue;
+            }
+        }
         p = putVarint(p, s.header);
         if (s.header == RawValue::Integer)
             p = putVarint(p, s.integer);
         if (s.length) {
-            // A UTF-16 text's units sit in utf16_, which no longer grows.
-            const void *data = (s.header & 7) == kUtf16Text ? utf16_.data() + s.integer : s.data;
-            std::memcpy(p, data, s.length);
+            std::memcpy(p, s.data, s.length);
             p += s.length;
         }
     }
+    giveBack(row, bound, size_t(p - row));
     rows_.push_back(row);
 }
 

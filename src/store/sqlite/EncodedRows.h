@@ -28,13 +28,14 @@ RawValue rawFromStatement(sqlite3_stmt *stmt, int column);
 // follows as a zigzag varint, a real as its 8 bytes, a text or blob as its
 // bytes. A null is the single byte 0, so it stays distinct from an empty text.
 // A Chinese text is kept in UTF-16, two bytes a character instead of three,
-// and read back as the very UTF-8 bytes SQLite held.
+// and read back as the very UTF-8 bytes SQLite held; its header may take as
+// many bytes as the UTF-8 length would have needed (padded varint).
 class EncodedRows {
 public:
     int size() const { return int(rows_.size()); }
 
     // Appends the statement's current row, encoded straight from SQLite's
-    // buffers into space sized for it. Columns marked lazy keep only the
+    // buffers into the current block, which keeps only what the row used. Columns marked lazy keep only the
     // length of a blob (or the integer length a lean statement gives them).
     void appendFromStatement(sqlite3_stmt *stmt, const std::vector<bool> &lazy);
     void append(const std::vector<RawValue> &values);
@@ -49,6 +50,8 @@ public:
 
 private:
     char *allocate(size_t bytes);
+    // Returns the unused end of the space just allocated for `row`.
+    void giveBack(const char *row, size_t allocated, size_t used);
     char *encode(const std::vector<RawValue> &values);
 
     std::deque<const char *> rows_; // grows without moving what it holds
@@ -57,15 +60,11 @@ private:
     size_t freeBytes_ = 0;
     struct Source {
         quint64 header;  // as written: (byte count << 3) | type
-        quint64 integer; // the zigzag integer, a real's bits, or where a text's UTF-16 starts in utf16_
+        quint64 integer; // the zigzag integer, or a real's bits
         const void *data;
         size_t length;   // bytes at data
     };
-    // Makes a text cell a UTF-16 one when that is valid and shorter.
-    void tryUtf16(Source &s);
-
     std::vector<Source> sources_; // reused for every appended row
-    std::vector<char16_t> utf16_; // the row's texts in UTF-16, likewise
     std::vector<char> lazyColumns_;
 };
 
