@@ -4,9 +4,9 @@
 // store sends (photo lengths only) and the statement as written (every photo
 // read). The grid asks only for the cells on screen, so its share stays flat
 // as the register grows. Each figure is the median [min-max] of several
-// samples, all in this one process; the register comes from the bench cache.
+// samples, all in this one process; registers come from the bench cache.
 //
-//   grid-bench [-n MEMBERS] [--photo BYTES] [--samples S]
+//   grid-bench [-n MEMBERS]... [--photo BYTES]... [--samples S]
 
 #include "BenchSupport.h"
 
@@ -41,28 +41,19 @@ double timed(DBGrid &grid, F step)
 void printLine(const char *step, long long rows, const bench::Stats &grid, const bench::Stats *sent,
                const bench::Stats *full)
 {
-    char ratio[16] = "-";
+    char xSent[16] = "-", xFull[16] = "-";
     if (sent && sent->median > 0)
-        std::snprintf(ratio, sizeof ratio, "%.2f", grid.median / sent->median);
-    std::printf("%-26s %8lld %24s %24s %24s %7s\n", step, rows, bench::format(grid).c_str(),
-                sent ? bench::format(*sent).c_str() : "-", full ? bench::format(*full).c_str() : "-", ratio);
+        std::snprintf(xSent, sizeof xSent, "%.2f", grid.median / sent->median);
+    if (full && full->median > 0)
+        std::snprintf(xFull, sizeof xFull, "%.2f", grid.median / full->median);
+    std::printf("%-26s %8lld %24s %24s %24s %7s %7s\n", step, rows, bench::format(grid).c_str(),
+                sent ? bench::format(*sent).c_str() : "-", full ? bench::format(*full).c_str() : "-", xSent, xFull);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// All samples of one register, in this process: a grid bound to a record set
+// of its own, which goes (with its rows) before the next register.
+void runRegister(long long members, int photo, int samples)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const bench::Options options = bench::parseOptions(argc, argv);
-    if (!options.valid || options.sizes.size() > 1 || options.photos.size() > 1 || !options.pragmas.empty()) {
-        std::fprintf(stderr, "usage: grid-bench [-n MEMBERS (default 100k)] [--photo BYTES (default 0)] "
-                             "[--samples S (default 5)]\n");
-        return options.help ? 0 : 2;
-    }
-    const long long members = options.sizes.empty() ? 100000 : options.sizes[0];
-    const int photo = options.photos.empty() ? 0 : options.photos[0];
-    const int samples = options.samples;
     const QString path = bench::registerFile(members, photo);
     const QString all = QStringLiteral("select * from Contact"), pattern = bench::patternStatement();
 
@@ -93,16 +84,49 @@ int main(int argc, char **argv)
         sentPattern.push_back(bench::stepWithSqlite(path, bench::statementAsSent(path, pattern)).ms);
         fullPattern.push_back(bench::stepWithSqlite(path, pattern).ms);
     }
+    set.close();
 
-    std::printf("grid-bench: %lld members, %s; median [min-max] of %d samples in one process\n", members,
-                photo ? qPrintable(QStringLiteral("photo %1 bytes").arg(photo)) : "no photos", samples);
-    std::printf("%-26s %8s %24s %24s %24s %7s\n", "step", "rows", "grid ms", "sqlite3 as sent ms",
-                "sqlite3 as written ms", "x sent");
+    std::printf("\n== %lld members, %s\n", members,
+                photo ? qPrintable(QStringLiteral("photo %1 bytes").arg(photo)) : "no photos");
+    std::printf("%-26s %8s %24s %24s %24s %7s %7s\n", "step", "rows", "grid ms", "sqlite3 as sent ms",
+                "sqlite3 as written ms", "x sent", "x full");
     const bench::Stats sa = bench::summarise(sentAll), fa = bench::summarise(fullAll);
     const bench::Stats sp = bench::summarise(sentPattern), fp = bench::summarise(fullPattern);
     printLine("open all", allRows, bench::summarise(open), &sa, &fa);
     printLine("pattern query", foundRows, bench::summarise(query), &sp, &fp);
     printLine("Ctrl+End to the last row", allRows, bench::summarise(toEnd), nullptr, nullptr);
-    std::printf("peak memory of the whole run: %.1f MiB\n", bench::statusKb("VmHWM") / 1024.0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::Options options = bench::parseOptions(argc, argv);
+    if (!options.valid || !options.pragmas.empty()) {
+        std::fprintf(stderr, "usage: grid-bench [-n MEMBERS]... [--photo BYTES]... [--samples S (default 5)]\n"
+                             "  sizes default to 10k, 100k and 1m; photos to none, and 20k besides at 10k and 100k\n");
+        return options.help ? 0 : 2;
+    }
+    std::vector<std::pair<long long, int>> cases;
+    if (options.sizes.empty() && options.photos.empty()) {
+        cases = {{10000, 0}, {10000, 20 * 1024}, {100000, 0}, {100000, 20 * 1024}, {1000000, 0}};
+    } else {
+        if (options.sizes.empty())
+            options.sizes = {10000, 100000, 1000000};
+        if (options.photos.empty())
+            options.photos = {0};
+        for (long long n : options.sizes)
+            for (int p : options.photos)
+                cases.push_back({n, p});
+    }
+    std::printf("grid-bench: each step until the grid is painted; median [min-max] of %d samples in one process;\n"
+                "ratios: the grid's median over that of SQLite stepping the statement as sent / as written.\n",
+                options.samples);
+    for (const auto &[members, photo] : cases)
+        runRegister(members, photo, options.samples);
+    std::printf("\npeak memory of the whole run: %.1f MiB\n", bench::statusKb("VmHWM") / 1024.0);
     return 0;
 }

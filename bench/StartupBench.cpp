@@ -54,7 +54,8 @@ public:
         done_ = true;
         // Queued, so that the exposure's painting and flushing come first.
         QTimer::singleShot(0, [] {
-            std::printf("exposed %lld %ld %s\n", bench::nowNs(), bench::statusKb("VmHWM"),
+            std::printf("exposed %lld %ld %ld %ld %s\n", bench::nowNs(), bench::statusKb("VmHWM"),
+                        bench::statusKb("RssAnon"), bench::statusKb("RssFile"),
                         qPrintable(QGuiApplication::platformName()));
             std::fflush(stdout);
             QCoreApplication::quit();
@@ -93,6 +94,7 @@ struct Sample {
     double exposedMs = 0;
     double stepMs[4] = {};
     long peakKb = -1;
+    long anonKb = -1, fileKb = -1; // resident at that moment: private memory, and pages of files (libraries, fonts)
 };
 
 Sample startOnce(const QString &self, const QString &folder)
@@ -116,10 +118,12 @@ Sample startOnce(const QString &self, const QString &folder)
             const int step = parts[1].toInt();
             if (step >= 0 && step < 4)
                 s.stepMs[step] = double(parts[2].toLongLong() - start) / 1e6;
-        } else if (parts.size() == 4 && parts[0] == "exposed") {
+        } else if (parts.size() == 6 && parts[0] == "exposed") {
             s.exposedMs = double(parts[1].toLongLong() - start) / 1e6;
             s.peakKb = parts[2].toLong();
-            s.platform = parts[3].toStdString();
+            s.anonKb = parts[3].toLong();
+            s.fileKb = parts[4].toLong();
+            s.platform = parts[5].toStdString();
             s.ok = true;
         }
     }
@@ -178,15 +182,17 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
 
     std::printf("startup-bench: time from starting the process to the main window shown and painted;\n"
-                "peak = VmHWM of the program's process at that moment; median [min-max] of %d samples\n"
-                "after one discarded warm-up start (warm file cache).\n\n",
+                "peak = VmHWM of the program's process at that moment, of which resident then: anon = private\n"
+                "memory (the rows among it), file = pages of libraries and fonts, shared with other processes\n"
+                "(with no GPU, the software OpenGL driver loaded at start is among them);\n"
+                "median [min-max] of %d samples after one discarded warm-up start (warm file cache).\n\n",
                 samples);
-    std::printf("%-9s %-7s %24s %24s %24s %22s  %s\n", "members", "photo", "shown ms", "data module ms",
-                "window created ms", "peak MiB", "platform");
+    std::printf("%-9s %-7s %24s %24s %24s %22s %22s %22s  %s\n", "members", "photo", "shown ms", "data module ms",
+                "window created ms", "peak MiB", "anon MiB", "file MiB", "platform");
     for (const auto &[members, photo] : cases) {
         const QString folder = bench::registerFolder(members, photo);
         startOnce(self, folder);
-        std::vector<double> shown, dataModule, window, peak;
+        std::vector<double> shown, dataModule, window, peak, anon, file;
         Sample last;
         for (int i = 0; i < samples; ++i) {
             last = startOnce(self, folder);
@@ -196,14 +202,18 @@ int main(int argc, char **argv)
             dataModule.push_back(last.stepMs[int(StartupStep::DataModuleCreated)]);
             window.push_back(last.stepMs[int(StartupStep::MainWindowCreated)]);
             peak.push_back(last.peakKb / 1024.0);
+            anon.push_back(last.anonKb / 1024.0);
+            file.push_back(last.fileKb / 1024.0);
         }
         if (!last.ok) {
             std::printf("%-9lld %-7d failed: %s\n", members, photo, last.error.c_str());
             continue;
         }
-        std::printf("%-9lld %-7d %24s %24s %24s %22s  %s\n", members, photo, bench::format(bench::summarise(shown)).c_str(),
-                    bench::format(bench::summarise(dataModule)).c_str(), bench::format(bench::summarise(window)).c_str(),
-                    bench::format(bench::summarise(peak)).c_str(), last.platform.c_str());
+        std::printf("%-9lld %-7d %24s %24s %24s %22s %22s %22s  %s\n", members, photo,
+                    bench::format(bench::summarise(shown)).c_str(), bench::format(bench::summarise(dataModule)).c_str(),
+                    bench::format(bench::summarise(window)).c_str(), bench::format(bench::summarise(peak)).c_str(),
+                    bench::format(bench::summarise(anon)).c_str(), bench::format(bench::summarise(file)).c_str(),
+                    last.platform.c_str());
         std::fflush(stdout);
     }
     return 0;
