@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "Artwork.h"
+#include "BackupImport.h"
 #include "EditPage.h"
 #include "ErrorBox.h"
 #include "HelpPage.h"
@@ -52,6 +53,7 @@ Form1::Form1(store::MyDataModule &MyDataModule, QWidget *parent)
     queryPage_->bind(DataSource1, [this](int index) { return showPage(index); });
     helpPage_ = std::make_unique<HelpPage>(*this, *ui->WebBrowser1);
     connect(ui->BtnSendMail, &QPushButton::clicked, helpPage_.get(), &HelpPage::BtnSendMailClick);
+    backupImport_ = std::make_unique<BackupImport>(MyDataModule.ADOQuery1, OpenDialog1, SaveDialog1, this);
     setUpMenu();
 
     FormCreate();
@@ -84,6 +86,8 @@ void Form1::setUpMenu()
     connect(ui->N8, &QAction::triggered, editPage_.get(), &EditPage::BtnEditClick);
     connect(ui->N9, &QAction::triggered, editPage_.get(), &EditPage::BtnSaveClick);
     connect(ui->N10, &QAction::triggered, editPage_.get(), &EditPage::BtnAllClick);
+    connect(ui->N15, &QAction::triggered, backupImport_.get(), &BackupImport::N15Click);
+    connect(ui->N16, &QAction::triggered, backupImport_.get(), &BackupImport::N16Click);
 }
 
 // Fills the query field list and the total count. When the record set cannot

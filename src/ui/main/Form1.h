@@ -12,6 +12,7 @@ class Form1;
 namespace store {
 class MyDataModule;
 }
+class BackupImport;
 class EditPage;
 class QueryPage;
 class HelpPage;
@@ -70,5 +71,6 @@ private:
     std::unique_ptr<PageSwitcher> pages_;
     std::unique_ptr<PhotoBox> photoBox_;
     std::unique_ptr<HelpPage> helpPage_;
+    std::unique_ptr<BackupImport> backupImport_;
     bool frameFitted_ = false;
 };
