@@ -4,6 +4,7 @@
 // fail.
 #include "ProgramUnderTest.h"
 #include "StoredValues.h"
+#include "store/Connection.h"
 #include "store/RecordSet.h"
 #include "store/xml/RecordSetFile.h"
 #include "ui/main/WorkProgress.h"
@@ -100,6 +101,7 @@ private slots:
     void unreadableImportLeavesRecordSetClosed_data();
     void unreadableImportLeavesRecordSetClosed();
     void importOfOtherColumnsReportsWhatThePagesMiss();
+    void importConnectsToTheRegisterFirst();
     void cancelledDialogChangesNothing_data();
     void cancelledDialogChangesNothing();
     void longWorkShowsModalProgress();
@@ -591,6 +593,36 @@ void BackupImportTest::importOfOtherColumnsReportsWhatThePagesMiss()
     QCOMPARE(shown("DBEdit2"), QStringLiteral("甲"));
     click("BtnNext"); // the photo box looks for its column at every data change
     QCOMPARE(errors().last(), QStringLiteral("ADOQuery1: Field '照片' not found."));
+}
+
+// Like every open of the record set, an import first connects to the
+// register when the connection is down, and fails as that does.
+void BackupImportTest::importConnectsToTheRegisterFirst()
+{
+    start({"张三", "李四"});
+    const QString saved = file(QStringLiteral("all.xml"));
+    backup(saved);
+    // The program starts again, without its register.
+    program_->window.reset();
+    program_->dataModule.reset();
+    const QString away = file(QStringLiteral("away.db"));
+    QVERIFY(QFile::rename(db(), away));
+    program_->dialogs.boxes.clear();
+    program_->start();
+    const QStringList atStart = errors();
+    QVERIFY(!atStart.isEmpty());
+    QVERIFY(!set().connection().isOpen());
+
+    import(saved);
+    QCOMPARE(errors().size(), atStart.size() + 1);
+    QCOMPARE(errors().last(), atStart.first());
+    QVERIFY(!set().isOpen());
+
+    QVERIFY(QFile::rename(away, db()));
+    import(saved);
+    QCOMPARE(errors().size(), atStart.size() + 1);
+    QVERIFY(set().connection().isOpen());
+    QCOMPARE(shownNames(), (QStringList{"张三", "李四"}));
 }
 
 // Cancelling either chooser leaves everything as it was, an edit in progress

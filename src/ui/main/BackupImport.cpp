@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "FileDialog.h"
 #include "WorkProgress.h"
+#include "store/Connection.h"
 #include "store/Errors.h"
 #include "store/RecordSet.h"
 #include "store/xml/RecordSetFile.h"
@@ -95,6 +96,10 @@ void BackupImport::N16Click()
         // A pending edit is dropped unasked; a file that cannot be read leaves
         // the record set closed until "显示所有" or a query.
         ADOQuery1.close();
+        // Opening the record set, from a file too, first connects to the
+        // register when the connection is down, and fails as that does.
+        if (!ADOQuery1.connection().isOpen())
+            ADOQuery1.connection().open();
         std::unique_ptr<store::ProviderResult> rows;
         {
             WorkProgress progress(window_, QStringLiteral("正在导入…"));
