@@ -90,7 +90,8 @@ private slots:
     void backupDropsAnUnchangedEdit();
     void backupStopsWhenTheEditCannotBePosted();
     void failedWriteKeepsThePreviousBackup();
-    void backupToAFolderThatIsMissing();
+    void backupToANameThatCannotBeAFile_data();
+    void backupToANameThatCannotBeAFile();
     void backupOverAReadOnlyFileIsRefused();
     void backupOfAClosedRecordSetWritesNothing();
     void importShowsTheFileAndLeavesCountsAlone();
@@ -342,16 +343,28 @@ void BackupImportTest::failedWriteKeepsThePreviousBackup()
 #endif
 }
 
-void BackupImportTest::backupToAFolderThatIsMissing()
+// A name that cannot be a file: the error names it, and nothing is made.
+void BackupImportTest::backupToANameThatCannotBeAFile_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("in a missing folder") << "no-such-folder/b.xml";
+    QTest::newRow("a folder") << "folder.xml";
+}
+
+void BackupImportTest::backupToANameThatCannotBeAFile()
+{
+    QFETCH(QString, name);
     start({"张三"});
-    const QString target = file(QStringLiteral("no-such-folder/b.xml"));
+    QVERIFY(QDir().mkpath(file(QStringLiteral("folder.xml"))));
+    const QString target = file(name);
     backup(target);
     QCOMPARE(errors().size(), 1);
     QVERIFY2(errors().first().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(target)),
              qPrintable(errors().first()));
-    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFileInfo(target).isFile());
     QVERIFY(!QDir(file(QStringLiteral("no-such-folder"))).exists());
+    QCOMPARE(folderFiles(), QStringList());
+    QVERIFY(QDir(file(QStringLiteral("folder.xml"))).isEmpty());
 }
 
 // A backup the user made read-only stays: the new one is not renamed over it.
