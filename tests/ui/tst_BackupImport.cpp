@@ -672,7 +672,15 @@ void BackupImportTest::cancelledDialogChangesNothing()
 // names the command; here "long" is made to mean any time at all.
 void BackupImportTest::longWorkShowsModalProgress()
 {
-    start({"张三", "李四"});
+    // Enough members for both directions to report how far they are.
+    program_ = std::make_unique<ProgramUnderTest>();
+    QVERIFY(program_->folder.createRegister());
+    QVERIFY(writeBytes(db(),
+                       QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                      "INSERT INTO Contact (姓名, 照片) SELECT '会员' || i, ? FROM n"),
+                       std::nullopt));
+    program_->start();
+    QVERIFY(program_->showActive());
     WorkProgress::setShowAfter(std::chrono::milliseconds(0));
     ProgressWatch watch;
     const QString saved = file(QStringLiteral("b.xml"));
@@ -687,7 +695,8 @@ void BackupImportTest::longWorkShowsModalProgress()
         QVERIFY(!seen.cancelButton);
     }
     QVERIFY(program_->window->findChildren<QProgressDialog *>().isEmpty());
-    QCOMPARE(shownNames(), (QStringList{"张三", "李四"}));
+    QCOMPARE(set().recordCount(), 200);
+    QCOMPARE(shown("DBEdit2"), QStringLiteral("会员1"));
 }
 
 // Amounts are bytes and may pass what an int holds; an unknown total shows a
