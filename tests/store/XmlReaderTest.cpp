@@ -2,11 +2,13 @@
 // columns, types, rows, nulls and pending changes as ADO shows them; files
 // that are not such a record set give a clear error.
 
+#include "StoreTestSupport.h"
 #include "XmlTestSupport.h"
 
 #include "store/Errors.h"
 #include "store/xml/RecordSetFile.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace xmltest;
@@ -263,6 +265,20 @@ TEST(XmlBadFiles, EveryCutOfAFileIsAnError)
     ASSERT_EQ(readError(whole), QString());
     for (qsizetype n = 0; n < whole.size(); ++n)
         EXPECT_FALSE(readError(whole.left(n)).isEmpty()) << "cut after " << n << " bytes";
+}
+
+TEST(XmlBadFiles, AValueLongerThanTheLimitIsRefused)
+{
+    const store::xml::ReadLimits limits{1 << 20};
+    auto read = [&](qsizetype hexDigits) {
+        QByteArray bytes = document("\t<z:row ID='1' PHOTO='" + QByteArray(hexDigits, 'a') + "'/>\r\n");
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return store::xml::readRecordSet(buffer, {}, limits);
+    };
+    EXPECT_EQ(read(1 << 20)->value(0, 2).toByteArray().size(), 1 << 19);
+    EXPECT_EQ(str(storetest::errorOf([&] { read((1 << 20) + 2); })),
+              "A value in the file is too long (more than 1048576 bytes) (line 20)");
 }
 
 TEST(XmlBadFiles, AMissingFileNamesTheFile)

@@ -34,9 +34,15 @@ void writeRecordSet(const RecordSet &recordSet, QIODevice &out, const Progress &
 // record set this program can show.
 std::unique_ptr<ProviderResult> readRecordSetFile(const QString &path, const Progress &progress = {});
 
+// What a file may hold at most, so that a hostile one cannot take all memory.
+struct ReadLimits {
+    qint64 valueBytes = qint64(256) << 20; // one value's text, in bytes of UTF-8
+};
+
 // The same from a device open for reading (the file's bytes, read piece by
 // piece). Throws store::Error likewise.
-std::unique_ptr<ProviderResult> readRecordSet(QIODevice &in, const Progress &progress = {});
+std::unique_ptr<ProviderResult> readRecordSet(QIODevice &in, const Progress &progress = {},
+                                              const ReadLimits &limits = {});
 
 // Writes the rows of `result` (all of them, with their pending changes when it
 // is a result read from a file) in ADO's XML persistence format.

@@ -30,7 +30,10 @@ bool flag(const QByteArray &value)
 
 class Reader {
 public:
-    Reader(QIODevice &in, const Progress &progress) : scanner_(in), progress_(progress) {}
+    Reader(QIODevice &in, const Progress &progress, const ReadLimits &limits)
+        : scanner_(in, limits.valueBytes), progress_(progress)
+    {
+    }
 
     std::unique_ptr<FileResult> read();
 
@@ -416,9 +419,9 @@ void Reader::readData()
 
 } // namespace
 
-std::unique_ptr<ProviderResult> readRecordSet(QIODevice &in, const Progress &progress)
+std::unique_ptr<ProviderResult> readRecordSet(QIODevice &in, const Progress &progress, const ReadLimits &limits)
 {
-    return Reader(in, progress).read();
+    return Reader(in, progress, limits).read();
 }
 
 std::unique_ptr<ProviderResult> readRecordSetFile(const QString &path, const Progress &progress)

@@ -48,7 +48,7 @@ void appendUtf8(QByteArray &out, char32_t c)
 
 } // namespace
 
-XmlScanner::XmlScanner(QIODevice &in) : in_(in)
+XmlScanner::XmlScanner(QIODevice &in, qint64 maxValueBytes) : in_(in), maxValueBytes_(maxValueBytes)
 {
 }
 
@@ -254,8 +254,8 @@ void XmlScanner::value(char quote, QByteArray &out)
             fail(QStringLiteral("The file is not XML: \"<\" inside an attribute value"));
         out.append(begin, plain);
         pos_ += plain;
-        if (out.size() > kMaxValueBytes)
-            fail(QStringLiteral("A value in the file is too long (more than %1 MB)").arg(kMaxValueBytes >> 20));
+        if (out.size() > maxValueBytes_)
+            fail(QStringLiteral("A value in the file is too long (more than %1 bytes)").arg(maxValueBytes_));
         if (amp) {
             reference(out);
         } else if (q) {

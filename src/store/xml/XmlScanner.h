@@ -29,10 +29,8 @@ public:
         QByteArray value; // with references replaced, UTF-8
     };
 
-    // Longest attribute value accepted, in bytes of UTF-8.
-    static constexpr qsizetype kMaxValueBytes = qsizetype(256) << 20;
-
-    explicit XmlScanner(QIODevice &in);
+    // `maxValueBytes`: the longest attribute value accepted, in bytes of UTF-8.
+    XmlScanner(QIODevice &in, qint64 maxValueBytes);
 
     Token next();
     // Of the last start (or end) element.
@@ -67,6 +65,7 @@ private:
     [[noreturn]] void truncated() const;
 
     QIODevice &in_;
+    qint64 maxValueBytes_;
     QByteArray buf_;
     qsizetype pos_ = 0;
     qsizetype end_ = 0;
