@@ -476,24 +476,27 @@ void BackupImportTest::editsOfImportedRowsStayInMemory()
 // A backup of imported rows writes them in their current form.
 void BackupImportTest::backupAfterImportWritesTheImportedRows()
 {
-    start({"张三", "李四"});
+    start({"张三", "李四", "王五"});
     const QString first = file(QStringLiteral("first.xml"));
     backup(first);
     import(first);
     typeInto("DBEdit2", QStringLiteral("张三改"));
     click("BtnSave");
+    click("BtnNext");
+    program_->dialogs.answerNext(true);
+    click("BtnDelete");
     click("BtnAdd");
     typeInto("DBEdit2", QStringLiteral("新人"));
 
     const QString second = file(QStringLiteral("second.xml"));
     backup(second); // posts the new row first
     QCOMPARE(errors(), QStringList());
-    QCOMPARE(namesInFile(second), (QStringList{"张三改", "李四", "新人"}));
-    QCOMPARE(storedNames(), (QStringList{"张三", "李四"}));
+    QCOMPARE(namesInFile(second), (QStringList{"张三改", "王五", "新人"}));
+    QCOMPARE(storedNames(), (QStringList{"张三", "李四", "王五"}));
     // And that file imports as it was written.
     import(second);
     QCOMPARE(errors(), QStringList());
-    QCOMPARE(shownNames(), (QStringList{"张三改", "李四", "新人"}));
+    QCOMPARE(shownNames(), (QStringList{"张三改", "王五", "新人"}));
 }
 
 void BackupImportTest::secondImportReplacesTheFirst()
