@@ -147,15 +147,15 @@ TEST(XmlFixtureValues, RawTabsAndLineBreaksInValuesAreKept)
     SKIP_WITHOUT_FIXTURES();
     const auto result = readFile(fixturesDir() + QStringLiteral("/raw-tab-cr-lf-in-values.xml"));
     ASSERT_GE(result->rowCount(), 1);
-    const auto &original = result->rows()[0].original;
+    auto original = [&](int column) { return result->originalValue(0, column); };
     const QString var = QStringLiteral("row=1|phase=0|\"dq\"|'sq'|<&>|tab\tcr\rlf\nend");
     const QString wide = var + QStringLiteral("|wide=한글_값_€");
     QString memo;
     for (int part = 1; part <= 18; ++part)
         memo += wide + QStringLiteral("|part=%1\r\n").arg(part);
-    EXPECT_EQ(valueText(original[1]), valueText(var));
-    EXPECT_EQ(valueText(original[2]), valueText(wide));
-    EXPECT_EQ(valueText(original[3]), valueText(memo));
+    EXPECT_EQ(valueText(original(1)), valueText(var));
+    EXPECT_EQ(valueText(original(2)), valueText(wide));
+    EXPECT_EQ(valueText(original(3)), valueText(memo));
 }
 
 // ---- files that are not a record set this program shows ---------------------------

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
+#include <functional>
 
 namespace xmltest {
 
@@ -133,37 +134,40 @@ QStringList columnsText(const store::ProviderResult &result)
 QStringList rowsText(const FileResult &result, const QStringList &focus)
 {
     const auto &columns = result.columns();
-    auto cells = [&](const std::vector<QVariant> &values, const std::vector<QVariant> *differentFrom) {
+    using Get = std::function<QVariant(int)>;
+    auto cells = [&](const Get &get, const Get *differentFrom) {
         QStringList parts;
         for (size_t c = 0; c < columns.size(); ++c) {
             if (!focus.isEmpty() && !focus.contains(columns[c].name))
                 continue;
-            const QVariant v = result.resolve(values[c]);
-            if (differentFrom && valueText(v) == valueText(result.resolve((*differentFrom)[c])))
+            const QVariant v = get(int(c));
+            if (differentFrom && valueText(v) == valueText((*differentFrom)(int(c))))
                 continue;
             parts << columns[c].name + QLatin1Char('=') + valueText(v);
         }
         return parts.join(QLatin1Char(' '));
     };
     QStringList out;
-    for (const FileResult::Row &row : result.rows()) {
-        switch (row.status) {
+    for (int row = 0; row < result.rowCount(); ++row) {
+        const Get current = [&](int c) { return result.value(row, c); };
+        const Get original = [&](int c) { return result.originalValue(row, c); };
+        switch (result.status(row)) {
         case FileResult::Status::Unmodified:
-            out << QStringLiteral("Unmodified ") + cells(row.values, nullptr);
+            out << QStringLiteral("Unmodified ") + cells(current, nullptr);
             break;
         case FileResult::Status::New:
-            out << QStringLiteral("New ") + cells(row.values, nullptr);
+            out << QStringLiteral("New ") + cells(current, nullptr);
             break;
         case FileResult::Status::Modified:
-            out << QStringLiteral("Modified ") + cells(row.values, nullptr) + QStringLiteral(" | was ")
-                       + cells(row.original, &row.values);
+            out << QStringLiteral("Modified ") + cells(current, nullptr) + QStringLiteral(" | was ")
+                       + cells(original, &current);
             break;
         case FileResult::Status::Deleted:
             break;
         }
     }
-    for (const FileResult::Row &row : result.deletedRows())
-        out << QStringLiteral("Deleted ") + cells(row.values, nullptr);
+    for (int row = 0; row < result.deletedCount(); ++row)
+        out << QStringLiteral("Deleted ") + cells([&](int c) { return result.deletedValue(row, c); }, nullptr);
     return out;
 }
 

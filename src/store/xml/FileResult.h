@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Provider.h"
+#include "../sqlite/EncodedRows.h"
 #include "BlobSpool.h"
 #include "XmlColumn.h"
 
@@ -13,22 +14,17 @@ namespace store::xml {
 // here, as ADO's client cursor records it until a batch update that this
 // program never sends: original values of updated rows, deleted rows, new
 // rows. Writing the record set again writes these as pending changes.
+//
+// Values are kept packed as the SQLite result keeps its rows (a few bytes a
+// cell); large binary values lie in a temporary file (BlobSpool).
 class FileResult final : public ProviderResult {
 public:
     enum class Status { Unmodified, Modified, New, Deleted };
 
-    // One row with what is known of its changes.
-    struct Row {
-        Status status = Status::Unmodified;
-        std::vector<QVariant> values;   // current values (the original ones of a deleted row)
-        std::vector<QVariant> original; // a modified row's values before its changes
-        std::vector<char> assigned;     // a modified row: columns given a value since
-    };
-
     explicit FileResult(std::vector<XmlColumn> columns);
 
     const std::vector<ColumnInfo> &columns() const override { return columns_; }
-    int rowCount() const override { return int(rows_.size()); }
+    int rowCount() const override { return rows_.size(); }
     QVariant value(int row, int column) const override;
     bool isNull(int row, int column) const override;
     bool canUpdate() const override { return true; }
@@ -38,25 +34,41 @@ public:
 
     // The columns as the file described them (hidden ones included).
     const std::vector<XmlColumn> &fileColumns() const { return fileColumns_; }
-    // The rows shown, in order, and the deleted ones.
-    const std::vector<Row> &rows() const { return rows_; }
-    const std::vector<Row> &deletedRows() const { return deleted_; }
-    // A stored value as the provider gives it (spooled bytes read back).
-    QVariant resolve(const QVariant &stored) const;
+    Status status(int row) const { return state_.at(size_t(row)).status; }
+    // A modified row's value before its changes.
+    QVariant originalValue(int row, int column) const;
+    // The columns given a value since the row was read (modified rows) or
+    // made (new rows); empty for the others.
+    const std::vector<char> &assigned(int row) const { return state_.at(size_t(row)).assigned; }
+    // Rows deleted since they were read, with the values they were read with.
+    int deletedCount() const { return deleted_.size(); }
+    QVariant deletedValue(int row, int column) const;
 
-    // Used while reading a file: a value as stored (large binary values go
-    // to the spool), and a finished row.
+    // Used while reading a file: the spool for large binary values (a value
+    // made with it is a SpooledBytes), and a finished row.
     BlobSpool &spool() { return spool_; }
-    void addRow(Row row);
+    void addRow(Status status, const std::vector<QVariant> &values, const std::vector<QVariant> &original = {},
+                std::vector<char> assigned = {});
 
 private:
-    QVariant stored(const QVariant &value, int column);
+    struct RowState {
+        Status status = Status::Unmodified;
+        int original = -1; // row in originals_ of a modified row
+        std::vector<char> assigned;
+    };
+
+    std::vector<sqlite::RawValue> packed(const std::vector<QVariant> &values);
+    sqlite::RawValue pack(const QVariant &value, int column);
+    QVariant unpack(const sqlite::RawValue &raw, int column) const;
 
     std::vector<XmlColumn> fileColumns_;
     std::vector<ColumnInfo> columns_;
-    std::vector<Row> rows_;
-    std::vector<Row> deleted_;
+    sqlite::EncodedRows rows_;      // current values of the rows shown
+    std::vector<RowState> state_;   // one per row shown
+    sqlite::EncodedRows originals_; // of modified rows
+    sqlite::EncodedRows deleted_;
     BlobSpool spool_;
+    std::vector<SpooledBytes> spooled_; // a lazy blob's number is its index here
     mutable struct {
         int row = -1, column = -1;
         QVariant value;

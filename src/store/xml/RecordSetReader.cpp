@@ -62,6 +62,8 @@ private:
     QByteArray rowNamespace_ = ns::kRowSchema;
     std::unique_ptr<FileResult> result_;
     std::vector<XmlColumn> columns_;
+    std::vector<QByteArray> xmlNames_; // per column, UTF-8
+    bool duplicateNames_ = false;      // then the first column of a name gets its values
     QHash<QByteArray, int> names_, foldedNames_;
     qint64 rows_ = 0;
     QByteArray scratch_;
@@ -144,7 +146,10 @@ void Reader::readSchema()
     columns_ = columns;
     for (size_t c = 0; c < columns_.size(); ++c) {
         const QByteArray name = columns_[c].xmlName.toUtf8();
-        if (!names_.contains(name))
+        xmlNames_.push_back(name);
+        if (names_.contains(name))
+            duplicateNames_ = true;
+        else
             names_.insert(name, int(c));
         const QByteArray folded = columns_[c].xmlName.toLower().toUtf8();
         if (!foldedNames_.contains(folded))
@@ -302,9 +307,20 @@ void Reader::readRow(std::vector<QVariant> &values, std::vector<char> &assigned)
 {
     values.assign(columns_.size(), QVariant());
     assigned.assign(columns_.size(), 0);
+    // Values come in column order: the next column named is looked for first.
+    size_t next = 0;
     for (const auto &a : scanner_.attributes()) {
         if (a.ns.isEmpty()) {
-            const int column = columnNamed(a.local);
+            int column = -1;
+            for (size_t c = next; c < xmlNames_.size() && !duplicateNames_; ++c) {
+                if (xmlNames_[c] == a.local) {
+                    column = int(c);
+                    next = c + 1;
+                    break;
+                }
+            }
+            if (column < 0)
+                column = columnNamed(a.local);
             if (column < 0)
                 continue; // not in the schema: ignored, as ADO does
             values[size_t(column)] = decode(a.value, column);
@@ -339,12 +355,10 @@ void Reader::readGroup(FileResult::Status status)
             scanner_.skipElement();
             continue;
         }
-        FileResult::Row row;
-        row.status = status;
-        readRow(row.values, row.assigned);
-        if (status != FileResult::Status::New)
-            row.assigned.clear();
-        result_->addRow(std::move(row));
+        std::vector<QVariant> values;
+        std::vector<char> assigned;
+        readRow(values, assigned);
+        result_->addRow(status, values, {}, std::move(assigned));
     }
 }
 
@@ -354,15 +368,13 @@ void Reader::readUpdate()
     std::vector<QVariant> original;
     bool hasOriginal = false;
     std::vector<char> unused;
-    auto plain = [this](std::vector<QVariant> values) {
-        FileResult::Row row;
-        row.values = std::move(values);
-        result_->addRow(std::move(row));
+    auto plain = [this](const std::vector<QVariant> &values) {
+        result_->addRow(FileResult::Status::Unmodified, values);
     };
     while (scanner_.next() == Token::StartElement) {
         if (isElement(ns::kRowset, "original")) {
             if (hasOriginal)
-                plain(std::move(original)); // an original without its changes is a row as it is
+                plain(original); // an original without its changes is a row as it is
             hasOriginal = false;
             while (scanner_.next() == Token::StartElement) {
                 if (isRow() && !hasOriginal) {
@@ -373,38 +385,36 @@ void Reader::readUpdate()
                 }
             }
         } else if (isRow()) {
-            FileResult::Row row;
             std::vector<QVariant> changed;
-            readRow(changed, row.assigned);
+            std::vector<char> assigned;
+            readRow(changed, assigned);
             if (!hasOriginal) {
                 // Changes without the row they change: the row as given.
-                plain(std::move(changed));
+                plain(changed);
                 continue;
             }
-            row.status = FileResult::Status::Modified;
-            row.values = original;
+            std::vector<QVariant> values = original;
             for (size_t c = 0; c < changed.size(); ++c)
-                if (row.assigned[c])
-                    row.values[c] = changed[c];
-            row.original = std::move(original);
+                if (assigned[c])
+                    values[c] = changed[c];
+            result_->addRow(FileResult::Status::Modified, values, original, std::move(assigned));
             hasOriginal = false;
-            result_->addRow(std::move(row));
         } else {
             scanner_.skipElement();
         }
     }
     if (hasOriginal)
-        plain(std::move(original));
+        plain(original);
 }
 
 void Reader::readData()
 {
     while (scanner_.next() == Token::StartElement) {
         if (isRow()) {
-            FileResult::Row row;
-            readRow(row.values, row.assigned);
-            row.assigned.clear();
-            result_->addRow(std::move(row));
+            std::vector<QVariant> values;
+            std::vector<char> assigned;
+            readRow(values, assigned);
+            result_->addRow(FileResult::Status::Unmodified, values);
         } else if (isElement(ns::kRowset, "update")) {
             readUpdate();
         } else if (isElement(ns::kRowset, "insert")) {

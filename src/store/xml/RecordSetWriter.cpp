@@ -239,7 +239,7 @@ public:
 
     void write()
     {
-        total_ = result_.rowCount() + (file_ ? qint64(file_->deletedRows().size()) : 0);
+        total_ = result_.rowCount() + (file_ ? qint64(file_->deletedCount()) : 0);
         if (progress_)
             progress_(0, total_);
         header();
@@ -395,44 +395,46 @@ private:
 
     void fileRows()
     {
-        const auto &rows = file_->rows();
-        auto valuesOf = [this](const std::vector<QVariant> &values) {
-            return [this, &values](int c) { return file_->resolve(values[size_t(c)]); };
-        };
+        const FileResult &file = *file_;
+        const int count = file.rowCount();
+        auto current = [&file](int row) { return [&file, row](int c) { return file.value(row, c); }; };
         bool anyNew = false;
-        for (const FileResult::Row &r : rows) {
-            if (r.status == FileResult::Status::New) {
+        for (int r = 0; r < count; ++r) {
+            switch (file.status(r)) {
+            case FileResult::Status::New:
                 anyNew = true;
-            } else if (r.status == FileResult::Status::Modified) {
+                break;
+            case FileResult::Status::Modified:
                 out_.lineBreak(1);
                 out_.ascii("<rs:update>");
                 out_.lineBreak(2);
                 out_.ascii("<rs:original>");
-                row(3, valuesOf(r.original));
+                row(3, [&file, r](int c) { return file.originalValue(r, c); });
                 --done_;
                 out_.lineBreak(2);
                 out_.ascii("</rs:original>");
-                row(2, valuesOf(r.values), &r.assigned, &r.assigned);
+                row(2, current(r), &file.assigned(r), &file.assigned(r));
                 out_.lineBreak(1);
                 out_.ascii("</rs:update>");
-            } else {
-                row(1, valuesOf(r.values));
+                break;
+            default:
+                row(1, current(r));
             }
         }
         if (anyNew) {
             out_.lineBreak(1);
             out_.ascii("<rs:insert>");
-            for (const FileResult::Row &r : rows)
-                if (r.status == FileResult::Status::New)
-                    row(2, valuesOf(r.values), nullptr, &r.assigned);
+            for (int r = 0; r < count; ++r)
+                if (file.status(r) == FileResult::Status::New)
+                    row(2, current(r), nullptr, &file.assigned(r));
             out_.lineBreak(1);
             out_.ascii("</rs:insert>");
         }
-        if (!file_->deletedRows().empty()) {
+        if (file.deletedCount() > 0) {
             out_.lineBreak(1);
             out_.ascii("<rs:delete>");
-            for (const FileResult::Row &r : file_->deletedRows())
-                row(2, valuesOf(r.values));
+            for (int r = 0; r < file.deletedCount(); ++r)
+                row(2, [&file, r](int c) { return file.deletedValue(r, c); });
             out_.lineBreak(1);
             out_.ascii("</rs:delete>");
         }
