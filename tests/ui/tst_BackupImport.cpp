@@ -682,8 +682,9 @@ void BackupImportTest::longWorkShowsModalProgress()
                        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
                                       "INSERT INTO Contact (姓名, 照片) SELECT '会员' || i, ? FROM n"),
                        std::nullopt));
+    // The window stays hidden: the progress dialog lets events through, and
+    // a shown window would start loading its help page meanwhile.
     program_->start();
-    QVERIFY(program_->showActive());
     WorkProgress::setShowAfter(std::chrono::milliseconds(0));
     ProgressWatch watch;
     const QString saved = file(QStringLiteral("b.xml"));
