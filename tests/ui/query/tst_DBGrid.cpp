@@ -97,6 +97,7 @@ void DBGridTest::showsFieldsAndCells()
     QCOMPARE(model->index(1, 12).data().toString(), QStringLiteral("(Blob)"));
     QVERIFY(model->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight);
     QVERIFY(model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
+    QVERIFY(grid_->horizontalHeader()->defaultAlignment() & Qt::AlignLeft);
     // Columns are at least as wide as their titles.
     const QFontMetrics metrics(grid_->horizontalHeader()->font());
     QVERIFY(grid_->columnWidth(1) >= metrics.horizontalAdvance(QStringLiteral("姓名")));

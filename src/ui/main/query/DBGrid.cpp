@@ -55,6 +55,10 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), model_(new RecordSetModel(
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
+    // Titles start at the column's left edge like the cells below them: a
+    // centred title of a wide column (姓名 is 50 characters) would sit
+    // beyond the visible part of the grid and the column would look untitled.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Fixed row heights keep a register of any size cheap to lay out.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
