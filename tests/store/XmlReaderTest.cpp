@@ -231,6 +231,10 @@ const BadCase kBadFiles[] = {
     {"OddHex", document("\t<z:row ID='1' PHOTO='abc'/>\r\n"), "The value of the column PHOTO has an odd number of hex digits"},
     {"NotUtf8", document("\t<z:row ID='1' NAME='\xC0\xAF'/>\r\n"), "The file's text is not valid UTF-8"},
     {"UnknownEncoding", "<?xml version='1.0' encoding='x-no-such'?>" + document(""), "The file's encoding x-no-such is not supported"},
+    {"TooManyColumns",
+     kHead + "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>"
+         + QByteArray("<s:AttributeType name='c'/>").repeated(4097) + "</s:ElementType></s:Schema><rs:data/></xml>",
+     "The file describes more columns than a record set can have (4096)"},
     {"DeepNesting", kHead + QByteArray(300 * 3, 'x').replace("xxx", "<a>"), "nested too deeply"},
 };
 

@@ -18,6 +18,10 @@ namespace {
 
 using Token = XmlScanner::Token;
 
+// More columns than any database gives a statement (SQL Server allows 4096):
+// a file with more is not shown, rather than fields and grid columns without end.
+constexpr size_t kMaxColumns = 4096;
+
 bool same(const QByteArray &a, const char *b)
 {
     return qstricmp(a.constData(), b) == 0;
@@ -161,6 +165,8 @@ void Reader::readSchema()
 void Reader::readRowType(std::vector<XmlColumn> &columns, std::vector<QByteArray> &references)
 {
     while (scanner_.next() == Token::StartElement) {
+        if (columns.size() >= kMaxColumns)
+            scanner_.fail(QStringLiteral("The file describes more columns than a record set can have (%1)").arg(kMaxColumns));
         if (isElement(ns::kSchema, "AttributeType")) {
             columns.push_back(readAttributeType());
             references.emplace_back();
