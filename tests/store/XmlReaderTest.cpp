@@ -214,7 +214,7 @@ const BadCase kBadFiles[] = {
     {"DuplicateAttribute", document("\t<z:row ID='1' ID='2'/>\r\n"), "the attribute ID appears twice"},
     {"LessThanInValue", document("\t<z:row NAME='a<b'/>\r\n"), "\"<\" inside an attribute value"},
     {"UnquotedValue", document("\t<z:row ID=1/>\r\n"), "an attribute value must be quoted"},
-    {"BadCharacterReference", document("\t<z:row NAME='&#0;'/>\r\n"), "&#0; is no character"},
+    {"BadCharacterReference", document("\t<z:row NAME='&#xD800;'/>\r\n"), "&#xD800; is no character"},
     {"DocumentType",
      "<!DOCTYPE xml [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n" + kHead + kSchema
          + "<rs:data><z:row NAME='&b;'/></rs:data></xml>",

@@ -136,7 +136,7 @@ TEST(XmlWriter, TextReadsBackExactlyHereAndInAConformingXmlReader)
         QStringLiteral("  leading and trailing  "),
         QStringLiteral("北京市海淀区 张三 €"),
         QString::fromUcs4(U"outside the BMP: \U0001F600 \U00020BB7"),
-        QStringLiteral("control \x01 \x1f"),
+        QStringLiteral("control \x01 \x1f") + QChar(0),
         QString(),
     };
     auto result = readBytes(kOneColumn);
@@ -152,8 +152,9 @@ TEST(XmlWriter, TextReadsBackExactlyHereAndInAConformingXmlReader)
 
     // A conforming reader normalises raw white space in attribute values; the
     // file has none inside values, so it gets the same text. (It refuses the
-    // control characters that ADO writes as they are, so that row is left out.)
-    const QByteArray conforming = QByteArray(bytes).replace("&#x1;", "").replace("&#x1f;", "");
+    // control characters, which ADO too writes as they are: its copy of the
+    // file goes without them.)
+    const QByteArray conforming = QByteArray(bytes).replace("&#x1;", "").replace("&#x1f;", "").replace("&#x0;", "");
     QXmlStreamReader xml(conforming);
     QStringList seen;
     while (!xml.atEnd()) {

@@ -227,8 +227,9 @@ void XmlScanner::reference(QByteArray &out)
     else if (ref.startsWith('#')) {
         bool ok = false;
         const uint code = ref.startsWith("#x") ? ref.mid(2).toUInt(&ok, 16) : ref.mid(1).toUInt(&ok, 10);
-        // Control characters are accepted too: ADO writes them, raw.
-        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF
+        // Control characters are accepted too (NUL included): ADO writes them
+        // raw, and a text of the register may hold any of them.
+        if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF
             || ref.contains('+') || ref.contains('-') || ref.contains(' '))
             fail(QStringLiteral("The file is not XML: &%1; is no character").arg(QString::fromLatin1(ref)));
         appendUtf8(out, char32_t(code));
