@@ -340,3 +340,66 @@ TEST_F(Backup, OfAClosedRecordSetFails)
 }
 
 } // namespace
+
+namespace {
+
+// Every field kind a register's columns can have, backed up and imported:
+// same kinds and sizes, same values (a text column without a size comes
+// back as a memo: the file gives it no size either).
+TEST(FileBackup, KeepsEveryKindOfColumn)
+{
+    QTemporaryDir dir;
+    const QString path = storetest::freshDatabase(dir, QStringLiteral("kinds.db"));
+    storetest::RawDb db(path, true);
+    db.exec(QStringLiteral(
+        "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, S SMALLINT, B BYTE, L BIGINT, F DOUBLE, "
+        "M CURRENCY, N DECIMAL(10,3), Y YESNO, D DATETIME, G GUID, V VARCHAR(8), X TEXT, O MEMO, P LONGBINARY)"));
+    db.exec(QStringLiteral("INSERT INTO T (S,B,L,F,M,N,Y,D,G,V,X,O,P) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {-32768, 255, QVariant(qlonglong(-9223372036854775807LL)), 0.1, 1234.5678, -0.5, 1,
+             QStringLiteral("2024-02-29 23:59:58.123"), QStringLiteral("{01234567-89AB-CDEF-0123-456789ABCDEF}"),
+             QStringLiteral("八个字符八个字符"), QStringLiteral("x\ty"), QStringLiteral("第一行\r\n第二行"),
+             QByteArray("\x00\x80\xff", 3)});
+    db.exec(QStringLiteral("INSERT INTO T (S) VALUES (NULL)"));
+    storetest::Store s(path);
+    s.openWith(QStringLiteral("select * from T"));
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    store::xml::writeRecordSet(s.rs, buffer);
+    const auto file = readBytes(bytes);
+
+    QStringList expectedColumns = columnsText(*s.rs.result());
+    expectedColumns.replace(11, QStringLiteral("X Memo"));
+    EXPECT_EQ(text(columnsText(*file)), text(expectedColumns));
+    for (int row = 0; row < 2; ++row)
+        for (int c = 0; c < int(file->columns().size()); ++c)
+            EXPECT_EQ(text(valueText(file->value(row, c))), text(valueText(s.rs.result()->value(row, c))))
+                << "row " << row << ", column " << text(file->columns()[size_t(c)].name);
+    EXPECT_TRUE(bytes.contains("N='-.500'")) << "numeric values have no digit before the point when it is 0";
+    EXPECT_TRUE(bytes.contains("D='2024-02-29T23:59:58.123000000'"));
+    EXPECT_TRUE(bytes.contains("Y='True'"));
+}
+
+// The changes made to imported rows, as they are kept until written.
+TEST(XmlImportedRows, KeepTheirOriginalValuesThroughEveryChange)
+{
+    const QByteArray document = QByteArray(kOneColumn).replace(
+        "<rs:data>\r\n", "<rs:data>\r\n\t<z:row T='a'/>\r\n\t<z:row T='b'/>\r\n\t<z:row T='c'/>\r\n"
+                         "\t<rs:insert>\r\n\t\t<z:row T='new in the file'/>\r\n\t</rs:insert>\r\n");
+    auto result = readBytes(document);
+    result->updateRow(0, {{0, QStringLiteral("a1")}});
+    result->updateRow(0, {{0, QStringLiteral("a2")}}); // changed twice: still changed from 'a'
+    result->updateRow(1, {{0, QStringLiteral("b1")}});
+    result->deleteRow(1);                                 // changed, then deleted: deleted as read
+    result->deleteRow(2);                                 // new in the file, then deleted: gone
+    const int added = result->insertRow({{0, QStringLiteral("added")}});
+    result->updateRow(added, {{0, QVariant()}});          // a new row stays new
+    EXPECT_EQ(text(rowsText(*result)), "Modified T='a2' | was T='a'\nUnmodified T='c'\nNew T=NULL\nDeleted T='b'");
+
+    const QByteArray bytes = written(*result);
+    EXPECT_EQ(text(rowsText(*readBytes(bytes))), text(rowsText(*result)));
+    EXPECT_TRUE(bytes.contains("<rs:insert>\r\n\t\t<z:row rs:forcenull='T'/>\r\n\t</rs:insert>"));
+}
+
+} // namespace
