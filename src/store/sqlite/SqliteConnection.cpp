@@ -36,6 +36,11 @@ void SqliteConnection::open()
         failWith(rc);
     sqlite3_extended_result_codes(db, 0);
     sqlite3_busy_timeout(db, busyTimeoutMs_);
+    // SQLite's own page cache and reads are kept as they are. Mapping the file
+    // into memory (mmap_size) made a full open a few percent quicker at a
+    // million members (and slower at 100,000) while every page read stayed
+    // resident in this process, the whole file after a full open; a larger
+    // page cache made a full open slower, a smaller one saved under 2 MB.
     // SQLite falls back to read-only when the file cannot be written; the
     // register must be writable, so refuse it here rather than at the first save.
     if (sqlite3_db_readonly(db, "main") == 1)
