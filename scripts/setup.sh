@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libjpeg62-turbo-dev libjpeg-turbo-progs
   libpq-dev postgresql
   libgtest-dev
+  clang libclang-rt-14-dev llvm  # the test build: sanitizers, libFuzzer, llvm-symbolizer
   fonts-noto-cjk
   xvfb xauth
   desktop-file-utils appstream dpkg-dev file
