@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer into ./build-test (apart from
 # the Release build in ./build), and runs the whole suite through CTest: the
 # first report of either sanitizer fails the test that caused it. Clang is
-# used when it is there.
+# used when it is there, and then the fuzz targets in tests/fuzz are built and
+# run too, each for a short fixed number of runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

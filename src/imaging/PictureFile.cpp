@@ -50,9 +50,20 @@ PictureFile loadPictureFile(const QString &path)
     return loaded;
 }
 
+PictureFile loadPictureBytes(const QString &path, const QByteArray &bytes)
+{
+    PictureFile loaded{graphicForFile(path), bytes};
+    loaded.graphic->loadFromBytes(loaded.bytes);
+    return loaded;
+}
+
 QByteArray jpegBytesOfFile(const QString &path)
 {
-    const PictureFile loaded = loadPictureFile(path);
+    return jpegBytesOf(loadPictureFile(path));
+}
+
+QByteArray jpegBytesOf(const PictureFile &loaded)
+{
     JpegImage jpeg;
     // A kind that took nothing from the file (no extension, an empty bitmap)
     // leaves its bytes to be read as JPEG data.

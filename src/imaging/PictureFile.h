@@ -24,10 +24,13 @@ QByteArray readWholeFile(const QString &path);
 
 // The extension is checked before the file is opened.
 PictureFile loadPictureFile(const QString &path);
+// The same for bytes already read, of a file named `path`.
+PictureFile loadPictureBytes(const QString &path, const QByteArray &bytes);
 
 // What a photo file gives the photo column: the file's own bytes for a JPEG
 // (and for any kind that took nothing from it), a bitmap compressed to JPEG
 // at quality 90; icons and metafiles are refused. Empty for an empty file.
 QByteArray jpegBytesOfFile(const QString &path);
+QByteArray jpegBytesOf(const PictureFile &loaded);
 
 } // namespace imaging

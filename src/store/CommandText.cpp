@@ -36,40 +36,39 @@ QString stripQuotes(QString name)
 
 QString scanParameters(const QString &sql, QStringList *names)
 {
+    // Bounded by the length, not by a NUL: a NUL is an ordinary character
+    // here, and what follows it is scanned like the rest.
     QString text = sql;
-    auto at = [&text](qsizetype i) { return i < text.size() ? text.at(i) : QChar(); };
     bool quoted = false;
     qsizetype i = 0;
-    for (;;) {
-        QChar c = at(i);
-        if (c == QLatin1Char(':') && !quoted && at(i + 1) != QLatin1Char(':')) {
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        const bool doubled = i + 1 < text.size() && text.at(i + 1) == QLatin1Char(':');
+        if (c == QLatin1Char(':') && !quoted && !doubled) {
             const qsizetype start = i;
             bool quotedName = false;
             // The name runs to the next terminator outside quotes, or to the end.
-            while (!c.isNull() && (quoted || !endsName(c))) {
-                c = at(++i);
-                if (isQuote(c)) {
+            for (++i; i < text.size() && (quoted || !endsName(text.at(i))); ++i) {
+                if (isQuote(text.at(i))) {
                     quoted = !quoted;
                     if (i == start + 1)
                         quotedName = true;
                 }
             }
+            const bool atEnd = i >= text.size();
             const QString name = text.mid(start + 1, i - start - 1);
             if (names)
                 names->append(quotedName ? stripQuotes(name) : name);
             text.replace(start, i - start, QStringLiteral("?"));
-            if (c.isNull())
+            if (atEnd)
                 break;
             i = start + 2; // the terminator after the mark needs no look
             continue;
         }
-        if (c == QLatin1Char(':') && !quoted) {
+        if (c == QLatin1Char(':') && !quoted)
             text.remove(i, 1); // "::" stands for one colon; step over it
-        } else if (isQuote(c)) {
+        else if (isQuote(c))
             quoted = !quoted;
-        }
-        if (c.isNull())
-            break;
         ++i;
     }
     return text;

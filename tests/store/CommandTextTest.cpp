@@ -70,6 +70,24 @@ TEST(ParameterScan, NamesAreOptional)
     EXPECT_EQ(str(store::scanParameters(QStringLiteral("a = :p"))), "a = ?");
 }
 
+// A NUL (which a pasted value can hold) does not end the text: what follows
+// it is scanned like the rest, and protected colons after it come back single.
+TEST(ParameterScan, ANulIsAnOrdinaryCharacter)
+{
+    const QChar nul(0);
+    QStringList names;
+    EXPECT_EQ(store::scanParameters(QStringLiteral("where a = 'x") + nul + QStringLiteral("y' and b::c = :p") + nul
+                                        + QStringLiteral("q)"),
+                                    &names),
+              QStringLiteral("where a = 'x") + nul + QStringLiteral("y' and b:c = ?)"));
+    EXPECT_EQ(names, QStringList{QStringLiteral("p") + nul + QStringLiteral("q")});
+
+    const QString value = QStringLiteral("北京") + nul + QStringLiteral("::朝阳:");
+    names.clear();
+    EXPECT_EQ(store::scanParameters(store::protectColons(value), &names), value);
+    EXPECT_TRUE(names.isEmpty());
+}
+
 TEST(StatementLines, EachLineEndsWithCRLF)
 {
     EXPECT_EQ(str(store::joinStatementLines({})), "");
