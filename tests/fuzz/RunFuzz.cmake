@@ -1,5 +1,6 @@
 # Runs one fuzz target for RUNS inputs, starting from the corpus folders in
-# CORPORA ("|"-separated; missing ones are left out, with a note). New inputs
+# CORPORA ("|"-separated; missing ones are left out, with a note), with the
+# tokens in DICTIONARY when one is given. New inputs
 # go to WORK, emptied first, so that no source folder is ever written to and
 # every run starts alike.
 file(REMOVE_RECURSE ${WORK})
@@ -13,7 +14,11 @@ foreach(folder IN LISTS corpora)
     message(STATUS "corpus folder not found, left out: ${folder}")
   endif()
 endforeach()
-execute_process(COMMAND ${FUZZER} -runs=${RUNS} -seed=1 -max_len=65536 -rss_limit_mb=3072 -timeout=60
+set(dictionary "")
+if(DICTIONARY)
+  set(dictionary -dict=${DICTIONARY})
+endif()
+execute_process(COMMAND ${FUZZER} -runs=${RUNS} ${dictionary} -seed=1 -max_len=65536 -rss_limit_mb=3072 -timeout=60
                         -artifact_prefix=${WORK}/ ${WORK} ${present}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
