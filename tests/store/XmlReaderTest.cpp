@@ -271,18 +271,37 @@ TEST(XmlBadFiles, EveryCutOfAFileIsAnError)
         EXPECT_FALSE(readError(whole.left(n)).isEmpty()) << "cut after " << n << " bytes";
 }
 
-TEST(XmlBadFiles, AValueLongerThanTheLimitIsRefused)
+// Text is kept whole and so has a limit; binary values (photos) go to the
+// spool piece by piece as they are read, whatever their length.
+TEST(XmlBadFiles, ATextLongerThanTheLimitIsRefusedWhileLongPhotosAreRead)
 {
     const store::xml::ReadLimits limits{1 << 20};
-    auto read = [&](qsizetype hexDigits) {
-        QByteArray bytes = document("\t<z:row ID='1' PHOTO='" + QByteArray(hexDigits, 'a') + "'/>\r\n");
+    auto read = [&](const QByteArray &row) {
+        QByteArray bytes = document("\t" + row + "\r\n");
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         return store::xml::readRecordSet(buffer, {}, limits);
     };
-    EXPECT_EQ(read(1 << 20)->value(0, 2).toByteArray().size(), 1 << 19);
-    EXPECT_EQ(str(storetest::errorOf([&] { read((1 << 20) + 2); })),
+    EXPECT_EQ(read("<z:row NAME='" + QByteArray(1 << 20, 'a') + "'/>")->value(0, 1).toString().size(), 1 << 20);
+    EXPECT_EQ(str(storetest::errorOf([&] { read("<z:row NAME='" + QByteArray((1 << 20) + 1, 'a') + "'/>"); })),
               "A value in the file is too long (more than 1048576 bytes) (line 20)");
+
+    QByteArray photo(3 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < photo.size(); ++i)
+        photo[i] = char(i * 7 + i / 4093);
+    QByteArray hex = photo.toHex();
+    hex.insert(3 << 20, "\r\n\t\t"); // ADO's line breaks come inside the value
+    hex.replace(1 << 20, 2, "&#x36;&#x61;"); // and what a reference stands for counts too
+    QByteArray expected = photo;
+    expected[(1 << 20) / 2] = char(0x6a);
+    const auto result = read("<z:row ID='1' PHOTO='" + hex + "' NAME='after'/>");
+    EXPECT_EQ(result->value(0, 2).toByteArray().toHex().left(64), expected.toHex().left(64));
+    EXPECT_TRUE(result->value(0, 2).toByteArray() == expected);
+    EXPECT_EQ(str(valueText(result->value(0, 1))), "'after'");
+    EXPECT_EQ(str(storetest::errorOf([&] { read("<z:row PHOTO='" + QByteArray(3 << 20, 'a') + "x'/>"); })),
+              "The value of the column PHOTO is not hexadecimal (line 20)");
+    EXPECT_EQ(str(storetest::errorOf([&] { read("<z:row PHOTO='" + QByteArray((3 << 20) + 1, 'a') + "'/>"); })),
+              "The value of the column PHOTO has an odd number of hex digits (line 20)");
 }
 
 TEST(XmlBadFiles, AMissingFileNamesTheFile)

@@ -36,7 +36,9 @@ std::unique_ptr<ProviderResult> readRecordSetFile(const QString &path, const Pro
 
 // What a file may hold at most, so that a hostile one cannot take all memory.
 struct ReadLimits {
-    qint64 valueBytes = qint64(256) << 20; // one value's text, in bytes of UTF-8
+    // One value's text, in bytes of UTF-8. Binary values (photos) are not
+    // held whole while they are read and have no limit.
+    qint64 valueBytes = qint64(256) << 20;
 };
 
 // The same from a device open for reading (the file's bytes, read piece by

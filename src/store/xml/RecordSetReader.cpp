@@ -35,8 +35,11 @@ bool flag(const QByteArray &value)
 class Reader {
 public:
     Reader(QIODevice &in, const Progress &progress, const ReadLimits &limits)
-        : scanner_(in, limits.valueBytes), progress_(progress)
+        : scanner_(in, limits.valueBytes), progress_(progress), sink_(*this)
     {
+        scanner_.setSinkFor([this](const QByteArray &ns, const QByteArray &local, const QByteArray &attribute) {
+            return sinkFor(ns, local, attribute);
+        });
     }
 
     std::unique_ptr<FileResult> read();
@@ -61,8 +64,54 @@ private:
     bool isRow() const { return same(scanner_.ns(), rowNamespace_.constData()) && same(scanner_.localName(), "row"); }
     void rowDone();
 
+    // Takes a long binary value of a row straight from the scanner to the
+    // spool, turning its hex digits into bytes as they come.
+    class BinarySink final : public XmlScanner::ValueSink {
+    public:
+        explicit BinarySink(Reader &reader) : reader_(reader) {}
+        void begin() override
+        {
+            hex_.reset();
+            reader_.result_->spool().begin();
+        }
+        void append(const char *text, qsizetype n) override
+        {
+            bytes_.resize(0);
+            if (!hex_.feed(text, n, bytes_))
+                reader_.scanner_.fail(QStringLiteral("The value of the column %1 is not hexadecimal").arg(name()));
+            reader_.result_->spool().append(bytes_.constData(), bytes_.size());
+        }
+        int finish() override
+        {
+            if (!hex_.complete())
+                reader_.scanner_.fail(
+                    QStringLiteral("The value of the column %1 has an odd number of hex digits").arg(name()));
+            taken.push_back(reader_.result_->spool().finish());
+            return int(taken.size()) - 1;
+        }
+        QString name() const { return reader_.columns_[size_t(column)].name; }
+
+        int column = -1;
+        std::vector<SpooledBytes> taken; // the values of the row being read
+    private:
+        Reader &reader_;
+        HexDecoder hex_;
+        QByteArray bytes_;
+    };
+    XmlScanner::ValueSink *sinkFor(const QByteArray &ns, const QByteArray &local, const QByteArray &attribute)
+    {
+        if (!result_ || !same(ns, rowNamespace_.constData()) || !same(local, "row"))
+            return nullptr;
+        const int column = columnNamed(attribute);
+        if (column < 0 || columns_[size_t(column)].format() != ValueFormat::Binary || !result_->spool().usable())
+            return nullptr;
+        sink_.column = column;
+        return &sink_;
+    }
+
     XmlScanner scanner_;
     const Progress &progress_;
+    BinarySink sink_;
     QByteArray rowNamespace_ = ns::kRowSchema;
     std::unique_ptr<FileResult> result_;
     std::vector<XmlColumn> columns_;
@@ -329,7 +378,8 @@ void Reader::readRow(std::vector<QVariant> &values, std::vector<char> &assigned)
                 column = columnNamed(a.local);
             if (column < 0)
                 continue; // not in the schema: ignored, as ADO does
-            values[size_t(column)] = decode(a.value, column);
+            values[size_t(column)] = a.streamed >= 0 ? QVariant::fromValue(sink_.taken.at(size_t(a.streamed)))
+                                                     : decode(a.value, column);
             assigned[size_t(column)] = 1;
         } else if (same(a.ns, ns::kRowset) && same(a.local, "forcenull")) {
             for (const QByteArray &name : a.value.simplified().split(' ')) {
@@ -341,6 +391,7 @@ void Reader::readRow(std::vector<QVariant> &values, std::vector<char> &assigned)
             }
         }
     }
+    sink_.taken.clear();
     if (scanner_.next() == Token::StartElement)
         scanner_.fail(QStringLiteral("The file holds a hierarchical record set (rows with rows of their own), "
                                      "which this program does not show"));

@@ -239,9 +239,11 @@ void XmlScanner::reference(QByteArray &out)
     }
 }
 
-void XmlScanner::value(char quote, QByteArray &out)
+int XmlScanner::value(char quote, QByteArray &out, const std::function<ValueSink *()> *sinkFor)
 {
     out.clear();
+    bool streaming = false;
+    ValueSink *sink = nullptr;
     for (;;) {
         if (pos_ >= end_ && !fill(1))
             truncated();
@@ -255,13 +257,25 @@ void XmlScanner::value(char quote, QByteArray &out)
             fail(QStringLiteral("The file is not XML: \"<\" inside an attribute value"));
         out.append(begin, plain);
         pos_ += plain;
-        if (out.size() > maxValueBytes_)
-            fail(QStringLiteral("A value in the file is too long (more than %1 bytes)").arg(maxValueBytes_));
-        if (amp) {
+        if (amp)
             reference(out);
-        } else if (q) {
+        if (sinkFor && !streaming && out.size() >= kStreamFrom) {
+            sink = (*sinkFor)();
+            sinkFor = nullptr;
+            if (sink) {
+                streaming = true;
+                sink->begin();
+            }
+        }
+        if (streaming) {
+            sink->append(out.constData(), out.size());
+            out.resize(0);
+        } else if (out.size() > maxValueBytes_) {
+            fail(QStringLiteral("A value in the file is too long (more than %1 bytes)").arg(maxValueBytes_));
+        }
+        if (!amp && q) {
             consume(1);
-            return;
+            return streaming ? sink->finish() : -1;
         }
     }
 }
@@ -317,6 +331,24 @@ void XmlScanner::startTag()
     attributes_.clear();
     rawNames_.clear();
     std::vector<QByteArray> values;
+    std::vector<int> streamed;
+    const QByteArray *current = nullptr; // the attribute being read
+    std::function<ValueSink *()> sink;
+    if (sinkFor_) {
+        // Asked only for a long value, with the element's namespace as the
+        // elements around it declare it.
+        sink = [&] {
+            const qsizetype colon = qname_.indexOf(':');
+            const QByteArray prefix = colon < 0 ? QByteArray() : qname_.left(colon);
+            QByteArray elementNs;
+            for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+                if (it->prefix == prefix) {
+                    elementNs = it->uri;
+                    break;
+                }
+            return sinkFor_(elementNs, colon < 0 ? qname_ : qname_.mid(colon + 1), *current);
+        };
+    }
     bool empty = false;
     for (;;) {
         const qint64 before = bytesRead();
@@ -349,7 +381,9 @@ void XmlScanner::startTag()
             fail(QStringLiteral("The file is not XML: an attribute value must be quoted"));
         consume(1);
         values.emplace_back();
-        value(quote, values.back());
+        current = &attributeName;
+        const bool mayStream = sinkFor_ && !attributeName.contains(':');
+        streamed.push_back(value(quote, values.back(), mayStream ? &sink : nullptr));
         rawNames_.push_back(std::move(attributeName));
         if (qsizetype(rawNames_.size()) > kMaxAttributes)
             fail(QStringLiteral("The file is not XML: too many attributes"));
@@ -396,6 +430,7 @@ void XmlScanner::startTag()
             a.local = n.mid(colon + 1);
         }
         a.value = std::move(values[i]);
+        a.streamed = streamed[i];
         attributes_.push_back(std::move(a));
     }
     const qsizetype colon = qname_.indexOf(':');

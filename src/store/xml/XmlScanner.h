@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,27 @@ public:
         QByteArray ns;    // namespace URI, empty for an unprefixed attribute
         QByteArray local; // name without prefix
         QByteArray value; // with references replaced, UTF-8
+        int streamed = -1; // the number the sink gave a value it took, else -1
     };
+
+    // Takes a long value piece by piece instead of the scanner keeping it
+    // whole (a photo's hex digits): begin, appends, then finish, which gives
+    // the number the attribute carries as `streamed`.
+    class ValueSink {
+    public:
+        virtual ~ValueSink() = default;
+        virtual void begin() = 0;
+        virtual void append(const char *text, qsizetype n) = 0;
+        virtual int finish() = 0;
+    };
+    // Values longer than this go to the sink, when there is one.
+    static constexpr qsizetype kStreamFrom = qsizetype(1) << 20;
+    // Asked, for an unprefixed attribute of an element whose value turns out
+    // long, for the sink that takes it; nullptr keeps it whole. The element's
+    // namespace is resolved with the declarations of the elements around it.
+    using SinkFor = std::function<ValueSink *(const QByteArray &elementNs, const QByteArray &elementLocal,
+                                              const QByteArray &attribute)>;
+    void setSinkFor(SinkFor sinkFor) { sinkFor_ = std::move(sinkFor); }
 
     // `maxValueBytes`: the longest attribute value accepted, in bytes of UTF-8.
     XmlScanner(QIODevice &in, qint64 maxValueBytes);
@@ -56,7 +77,9 @@ private:
     // `keep` is set (at most `limit` bytes).
     QByteArray skipPast(const char *terminator, bool keep = false, qsizetype limit = 0);
     QByteArray name();
-    void value(char quote, QByteArray &out);
+    // Returns the number a sink gave the value, or -1 when `out` holds it. The
+    // sink is asked for once the value is long, and only when `sink` is set.
+    int value(char quote, QByteArray &out, const std::function<ValueSink *()> *sink);
     void reference(QByteArray &out);
     void startTag();
     void endTag();
@@ -66,6 +89,7 @@ private:
 
     QIODevice &in_;
     qint64 maxValueBytes_;
+    SinkFor sinkFor_;
     QByteArray buf_;
     qsizetype pos_ = 0;
     qsizetype end_ = 0;
