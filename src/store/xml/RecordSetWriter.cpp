@@ -40,7 +40,6 @@ public:
         line_ += characters;
     }
     void ascii(const char *text) { ascii(text, qsizetype(std::strlen(text))); }
-    void ascii(const QString &text) { ascii(text.toLatin1().constData(), text.size()); }
 
     // Text that does not count towards the length of the line.
     void indent(const char *text) { buffer_.append(text); }
