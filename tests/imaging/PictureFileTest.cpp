@@ -136,6 +136,10 @@ struct ColumnCase {
     QByteArray jpeg;
 };
 
+// Named by its description: the default printout of the bytes' addresses
+// would give the test another name in every build.
+void PrintTo(const ColumnCase &c, std::ostream *out) { *out << c.what; }
+
 class ColumnValue : public ::testing::TestWithParam<ColumnCase> {};
 
 TEST_P(ColumnValue, HeaderIsSkippedOnlyWhenExact)
