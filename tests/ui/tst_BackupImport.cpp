@@ -31,7 +31,7 @@ using store::DataSetState;
 
 namespace {
 
-const QString kBackupFilters = QStringLiteral("数据库备份文件(*.xml) (*.xml)");
+const QString kBackupFilters = QStringLiteral("数据库备份文件(*.xml)");
 
 // The bytes of a file, or nullopt when it cannot be read.
 std::optional<QByteArray> bytesOf(const QString &path)

@@ -23,9 +23,14 @@ QString FileDialog::qtNameFilters(const QString &filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // "数据库备份文件(*.xml)" already names its patterns; Qt still needs
-        // them in the last pair of parentheses to filter by them.
-        filters.append(parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        // Qt filters by the patterns in the last pair of parentheses. A text
+        // that already ends in them ("数据库备份文件(*.xml)") is shown as it
+        // is; any other gets them added.
+        const QString inParentheses = QLatin1Char('(') + patterns + QLatin1Char(')');
+        if (parts[i].endsWith(inParentheses))
+            filters.append(parts[i]);
+        else
+            filters.append(parts[i] + QLatin1Char(' ') + inParentheses);
     }
     return filters.join(QStringLiteral(";;"));
 }
