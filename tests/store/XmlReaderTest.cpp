@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace xmltest;
 using store::xml::FileResult;
@@ -259,6 +260,25 @@ TEST(XmlBadFiles, TheHierarchicalFixtureIsRefused)
         message = e.message();
     }
     EXPECT_TRUE(message.startsWith(QStringLiteral("The file holds a hierarchical record set"))) << str(message);
+}
+
+// A single-precision column holds what a float holds, as in ADO, however many
+// digits the file gives; written back, it reads as the same values (found by
+// the fuzz target: read at double precision, written at single, read again
+// as a different number).
+TEST(XmlValues, ASingleColumnHoldsFloatValuesThroughAWriteAndARead)
+{
+    const QByteArray bytes = QByteArray(document("\t<z:row ID='12345678.90'/>\r\n\t<z:row ID='-0.01'/>\r\n"
+                                                 "\t<z:row ID='1e39'/>\r\n\t<z:row ID='0.5'/>\r\n"))
+                                 .replace("dt:type='int'", "dt:type='r4'");
+    const auto first = readBytes(bytes);
+    ASSERT_EQ(first->rowCount(), 4);
+    const double expected[] = {12345679.0, -0.0099999998, std::numeric_limits<double>::infinity(), 0.5};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(first->value(row, 0).toDouble(), expected[row]) << "row " << row;
+    const auto again = readBytes(written(*first));
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(again->value(row, 0).toDouble(), expected[row]) << "row " << row;
 }
 
 TEST(XmlBadFiles, EveryCutOfAFileIsAnError)

@@ -8,6 +8,13 @@ namespace store::xml {
 
 namespace {
 
+// A single-precision value as ADO writes it: the float, to 8 digits
+// ("5.3249998"). Text of that form reads back as the same text.
+QString singleText(double value)
+{
+    return QString::number(double(float(value)), 'g', 8);
+}
+
 bool is(const QString &value, const char *name)
 {
     return value.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
@@ -368,7 +375,7 @@ QString formatValue(const QVariant &value, const XmlColumn &column)
         break;
     case ValueFormat::Single:
         if (isNumber(value))
-            return QString::number(double(float(value.toDouble())), 'g', 8);
+            return singleText(value.toDouble());
         break;
     case ValueFormat::Double:
         if (isNumber(value))
@@ -439,7 +446,14 @@ QVariant parseValue(const QString &text, const XmlColumn &column)
             return u;
         break;
     }
-    case ValueFormat::Single:
+    case ValueFormat::Single: {
+        // The column holds what a float holds, as in ADO, and as it is
+        // written back; more digits in the file change nothing.
+        const double d = trimmed.toDouble(&ok);
+        if (ok)
+            return singleText(d).toDouble();
+        break;
+    }
     case ValueFormat::Double:
     case ValueFormat::Currency:
     case ValueFormat::Decimal:
