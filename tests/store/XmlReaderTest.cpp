@@ -281,6 +281,34 @@ TEST(XmlValues, ASingleColumnHoldsFloatValuesThroughAWriteAndARead)
         EXPECT_EQ(again->value(row, 0).toDouble(), expected[row]) << "row " << row;
 }
 
+// A numeric column holds its declared decimals, and a currency column four;
+// more in the file are rounded away at once, as they would be when written
+// back (found by the fuzz target, like the single-precision case above).
+TEST(XmlValues, ADecimalColumnHoldsItsScaleThroughAWriteAndARead)
+{
+    struct Case {
+        const char *datatype;
+        const char *value;
+        double expected;
+    };
+    const Case cases[] = {
+        {"dt:type='number' rs:dbtype='numeric' dt:maxLength='19' rs:precision='10' rs:scale='0'", "12345678.90", 12345679},
+        {"dt:type='number' rs:dbtype='numeric' dt:maxLength='19' rs:precision='10' rs:scale='0'", "-0.01", 0},
+        {"dt:type='number' rs:dbtype='numeric' dt:maxLength='19' rs:precision='10' rs:scale='2'", "-0.005001", -0.01},
+        {"dt:type='number' rs:dbtype='decimal' dt:maxLength='19' rs:precision='10' rs:scale='3'", "1.23456", 1.235},
+        {"dt:type='number' rs:dbtype='currency' dt:maxLength='8' rs:precision='19'", "10.123456", 10.1235},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        const QByteArray bytes = QByteArray(document("\t<z:row ID='" + QByteArray(c.value) + "'/>\r\n"))
+                                     .replace("dt:type='int' dt:maxLength='4'", c.datatype);
+        const auto first = readBytes(bytes);
+        ASSERT_EQ(first->rowCount(), 1);
+        EXPECT_EQ(first->value(0, 0).toDouble(), c.expected);
+        EXPECT_EQ(readBytes(written(*first))->value(0, 0).toDouble(), c.expected);
+    }
+}
+
 TEST(XmlBadFiles, EveryCutOfAFileIsAnError)
 {
     const QByteArray whole = document("\t<rs:update>\r\n\t\t<rs:original>\r\n\t\t\t<z:row ID='1' NAME='a&#x26;b'/>\r\n"

@@ -454,14 +454,25 @@ QVariant parseValue(const QString &text, const XmlColumn &column)
             return singleText(d).toDouble();
         break;
     }
-    case ValueFormat::Double:
-    case ValueFormat::Currency:
-    case ValueFormat::Decimal:
-    case ValueFormat::Numeric: {
+    case ValueFormat::Double: {
         const double d = trimmed.toDouble(&ok);
         if (ok)
             return d;
         break;
+    }
+    case ValueFormat::Currency:
+    case ValueFormat::Decimal:
+    case ValueFormat::Numeric: {
+        // Rounded to the column's decimals, as the column holds it and as it
+        // is written back.
+        const double d = trimmed.toDouble(&ok);
+        if (!ok)
+            break;
+        if (!std::isfinite(d))
+            return d;
+        const int decimals = column.format() == ValueFormat::Currency ? 4
+                           : decimalsOf(column, column.format() == ValueFormat::Decimal ? 15 : 0);
+        return fixed(d, decimals, false).toDouble();
     }
     case ValueFormat::Boolean:
         if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
