@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, creates an empty member register at
-# data/Contact.db when there is none, and starts the program from this folder.
+# data/Contact.db when there is none (and no server is named in
+# data/Contact.server), and starts the program from this folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-if [ ! -e data/Contact.db ]; then
+if [ ! -e data/Contact.db ] && [ ! -L data/Contact.db ] && [ ! -e data/Contact.server ]; then
   build/src/app/create-register data/Contact.db
 fi
 exec build/src/app/member-register
