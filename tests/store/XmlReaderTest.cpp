@@ -28,7 +28,7 @@ struct FixtureCase {
     const char *file;
     QStringList columns;
     QStringList rows; // shown rows in order, then the deleted ones
-    QStringList focus; // columns shown in `rows`; empty: all
+    QStringList focus = {}; // columns shown in `rows`; empty: all
 };
 
 const QString kKoreanSuffix = QStringLiteral("_한글_<&'>'");
@@ -104,8 +104,9 @@ TEST_P(XmlFixture, OpensWithColumnsRowsAndPendingChanges)
     }
     ASSERT_TRUE(result);
     EXPECT_EQ(str(columnsText(*result)), str(c.columns));
-    if (!c.rows.isEmpty())
+    if (!c.rows.isEmpty()) {
         EXPECT_EQ(str(rowsText(*result, c.focus)), str(c.rows));
+    }
     // Shown rows are those not deleted, and they can all be edited in memory.
     EXPECT_TRUE(result->canUpdate());
     for (int row = 0; row < result->rowCount(); ++row)

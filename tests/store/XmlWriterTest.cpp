@@ -20,7 +20,6 @@ namespace {
 
 std::string text(const QString &s) { return s.toStdString(); }
 std::string text(const QStringList &l) { return l.join(QLatin1Char('\n')).toStdString(); }
-std::string text(const QByteArray &b) { return b.toStdString(); }
 
 // The first line where two files differ, "" when they are the same.
 std::string firstDifference(const QByteArray &got, const QByteArray &want)
@@ -92,8 +91,9 @@ TEST_P(XmlRewrite, GivesWhatAdoWroteAndReadsBackTheSame)
     const QString path = fixturesDir() + QLatin1Char('/') + QLatin1String(GetParam().file);
     const auto first = readFile(path);
     const QByteArray bytes = written(*first);
-    if (GetParam().sameBytes)
+    if (GetParam().sameBytes) {
         EXPECT_EQ(firstDifference(bytes, fileBytes(path)), "");
+    }
     const auto second = readBytes(bytes);
     EXPECT_EQ(text(columnsText(*second)), text(columnsText(*first)));
     EXPECT_EQ(text(rowsText(*second)), text(rowsText(*first)));
@@ -323,14 +323,20 @@ TEST_F(Backup, ReportsProgressAndStopsWhenTheProgressSaysSo)
     });
     EXPECT_EQ(text(message), "Operation aborted");
 
-    // Importing reports the rows read so far.
-    std::vector<qint64> read;
+    // Importing reports the bytes read so far against the file's size, so
+    // that the dialog can show a share of the work.
+    std::vector<std::pair<qint64, qint64>> read;
     QByteArray copy = whole;
     QBuffer in(&copy);
     in.open(QIODevice::ReadOnly);
-    const auto result = store::xml::readRecordSet(in, [&](qint64 done, qint64) { read.push_back(done); });
+    const auto result = store::xml::readRecordSet(in, [&](qint64 done, qint64 total) { read.emplace_back(done, total); });
     EXPECT_EQ(result->rowCount(), 203);
-    EXPECT_FALSE(read.empty());
+    ASSERT_FALSE(read.empty());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].second, copy.size());
+        EXPECT_GT(read[i].first, i == 0 ? 0 : read[i - 1].first);
+        EXPECT_LE(read[i].first, copy.size());
+    }
 }
 
 TEST_F(Backup, OfAClosedRecordSetFails)

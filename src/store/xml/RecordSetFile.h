@@ -16,8 +16,10 @@ class RecordSet;
 // "数据备份" and read back by "数据导入".
 namespace store::xml {
 
-// Called now and then with the rows done so far and the rows in all (the
-// total may be 0 while it is not known yet). Never called on a finished job.
+// Called now and then with how far the job is: a backup gives the rows done
+// and the rows in all; reading a file gives the bytes read and the file's
+// size (rows and 0 for a device that has no size). Never called on a
+// finished job.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
 // Writes every column and every row of `recordSet` (open, in browse state) to

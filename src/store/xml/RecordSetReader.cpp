@@ -35,7 +35,7 @@ bool flag(const QByteArray &value)
 class Reader {
 public:
     Reader(QIODevice &in, const Progress &progress, const ReadLimits &limits)
-        : scanner_(in, limits.valueBytes), progress_(progress), sink_(*this)
+        : in_(in), scanner_(in, limits.valueBytes), progress_(progress), sink_(*this)
     {
         scanner_.setSinkFor([this](const QByteArray &ns, const QByteArray &local, const QByteArray &attribute) {
             return sinkFor(ns, local, attribute);
@@ -109,6 +109,7 @@ private:
         return &sink_;
     }
 
+    QIODevice &in_;
     XmlScanner scanner_;
     const Progress &progress_;
     BinarySink sink_;
@@ -401,8 +402,15 @@ void Reader::readRow(std::vector<QVariant> &values, std::vector<char> &assigned)
 void Reader::rowDone()
 {
     ++rows_;
-    if (progress_ && rows_ % 64 == 0)
+    if (!progress_ || rows_ % 64 != 0)
+        return;
+    // The bytes read against the file's size give a true share of the work
+    // (rows hold photos of any size). The scanner counts bytes of UTF-8, the
+    // file's own for the UTF-8 that backups are, so the share is exact there.
+    if (in_.isSequential())
         progress_(rows_, 0);
+    else
+        progress_(qMin(scanner_.bytesRead(), in_.size()), in_.size());
 }
 
 void Reader::readGroup(FileResult::Status status)
