@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh -DBUILD_TESTING=OFF  # the program alone; scripts/test.sh builds the tests
 if [ ! -e data/Contact.db ] && [ ! -L data/Contact.db ] && [ ! -e data/Contact.server ]; then
   build/src/app/create-register data/Contact.db
 fi
