@@ -115,14 +115,7 @@ TEST_P(XmlFixture, OpensWithColumnsRowsAndPendingChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(AdoFiles, XmlFixture, ::testing::ValuesIn(kFixtures),
-                         [](const auto &info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
-                             for (char &ch : name)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const auto &info) { return fixtureTestName(info.param.file); });
 
 } // namespace
 

@@ -10,6 +10,16 @@
 
 namespace xmltest {
 
+std::string fixtureTestName(const char *file)
+{
+    std::string name = file;
+    name = name.substr(0, name.find('.'));
+    for (char &ch : name)
+        if (ch == '-')
+            ch = '_';
+    return name;
+}
+
 using store::xml::FileResult;
 
 QString fixturesDir()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 
 namespace xmltest {
 
@@ -20,6 +21,8 @@ QByteArray fileBytes(const QString &path);
 std::unique_ptr<store::xml::FileResult> readBytes(const QByteArray &document);
 std::unique_ptr<store::xml::FileResult> readFile(const QString &path);
 QByteArray written(const store::ProviderResult &result);
+// A test name made of a fixture's file name: "raw-tab.xml" gives "raw_tab".
+std::string fixtureTestName(const char *file);
 // The message of the error reading `document` raises ("" for none).
 QString readError(const QByteArray &document);
 

@@ -100,14 +100,8 @@ TEST_P(XmlRewrite, GivesWhatAdoWroteAndReadsBackTheSame)
     EXPECT_EQ(firstDifference(written(*second), bytes), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AdoFiles, XmlRewrite, ::testing::ValuesIn(kRewrites), [](const auto &info) {
-    std::string name = info.param.file;
-    name = name.substr(0, name.find('.'));
-    for (char &ch : name)
-        if (ch == '-')
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(AdoFiles, XmlRewrite, ::testing::ValuesIn(kRewrites),
+                         [](const auto &info) { return fixtureTestName(info.param.file); });
 
 // ---- values that must read back exactly ---------------------------------------------
 

@@ -258,21 +258,21 @@ public:
 private:
     void header()
     {
-        out_.ascii("<xml xmlns:s='");
-        out_.ascii(ns::kSchema);
-        out_.ascii("'");
-        out_.lineBreak(1);
-        out_.ascii("xmlns:dt='");
-        out_.ascii(ns::kDataTypes);
-        out_.ascii("'");
-        out_.lineBreak(1);
-        out_.ascii("xmlns:rs='");
-        out_.ascii(ns::kRowset);
-        out_.ascii("'");
-        out_.lineBreak(1);
-        out_.ascii("xmlns:z='");
-        out_.ascii(ns::kRowSchema);
-        out_.ascii("'>");
+        // One namespace a line, the later ones indented by a TAB.
+        const struct {
+            const char *prefix, *uri;
+        } namespaces[] = {{"s", ns::kSchema}, {"dt", ns::kDataTypes}, {"rs", ns::kRowset}, {"z", ns::kRowSchema}};
+        out_.ascii("<xml ");
+        for (const auto &n : namespaces) {
+            if (&n != namespaces)
+                out_.lineBreak(1);
+            out_.ascii("xmlns:");
+            out_.ascii(n.prefix);
+            out_.ascii("='");
+            out_.ascii(n.uri);
+            out_.ascii("'");
+        }
+        out_.ascii(">");
         out_.lineBreak(0);
     }
 
